@@ -1,0 +1,129 @@
+#include "base/json_write.h"
+
+#include <cmath>
+
+#include "base/text.h"
+
+namespace zel {
+namespace {
+
+size_t validSequence(std::string_view s, size_t i) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  size_t n;
+  unsigned cp, min;
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F, min = 0x80;
+  else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F, min = 0x800;
+  else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07, min = 0x10000;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+void quoteInto(std::string& o, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  o += '"';
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': o += "\\\""; break;
+        case '\\': o += "\\\\"; break;
+        case '\n': o += "\\n"; break;
+        case '\r': o += "\\r"; break;
+        case '\t': o += "\\t"; break;
+        case '<': o += "\\u003c"; break;
+        case '>': o += "\\u003e"; break;
+        case '&': o += "\\u0026"; break;
+        default:
+          if (c < 0x20) {
+            o += "\\u00";
+            o += hex[c >> 4];
+            o += hex[c & 0xF];
+          } else {
+            o += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    size_t n = validSequence(s, i);
+    if (n == 0) {
+      o += "\\ufffd";
+      ++i;
+      continue;
+    }
+    std::string_view seq = s.substr(i, n);
+    if (seq == "\xE2\x80\xA8") o += "\\u2028";
+    else if (seq == "\xE2\x80\xA9") o += "\\u2029";
+    else o += seq;
+    i += n;
+  }
+  o += '"';
+}
+
+Err writeInto(std::string& o, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: o += "null"; break;
+    case Json::value_t::boolean: o += v.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::number_integer: o += std::to_string(v.get<int64_t>()); break;
+    case Json::value_t::number_unsigned: o += std::to_string(v.get<uint64_t>()); break;
+    case Json::value_t::number_float: {
+      double d = v.get<double>();
+      if (!std::isfinite(d)) return Err::of("json: unsupported value: " + jsNumber(d));
+      o += jsNumber(d);
+      break;
+    }
+    case Json::value_t::string: quoteInto(o, v.get_ref<const std::string&>()); break;
+    case Json::value_t::array: {
+      o += '[';
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) o += ',';
+        first = false;
+        if (Err e2 = writeInto(o, e)) return e2;
+      }
+      o += ']';
+      break;
+    }
+    case Json::value_t::object: {
+      o += '{';
+      bool first = true;
+      for (const auto& [k, e] : v.items()) {
+        if (!first) o += ',';
+        first = false;
+        quoteInto(o, k);
+        o += ':';
+        if (Err e2 = writeInto(o, e)) return e2;
+      }
+      o += '}';
+      break;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+      return Err::of("json: unsupported value");
+  }
+  return Err::none();
+}
+
+}  // namespace
+
+Result<std::string> writeJSON(const Json& v) {
+  std::string o;
+  if (Err e = writeInto(o, v)) return {std::string{}, e};
+  return ok(std::move(o));
+}
+
+std::string jsonQuote(std::string_view s) {
+  std::string o;
+  quoteInto(o, s);
+  return o;
+}
+
+}  // namespace zel

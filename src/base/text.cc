@@ -1,0 +1,298 @@
+#include "base/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zel {
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is not valid UTF-8.
+size_t decodeRune(std::string_view s, size_t i, char32_t* out) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) {
+    *out = c;
+    return 1;
+  }
+  size_t n;
+  char32_t cp, min;
+  if ((c & 0xE0) == 0xC0) {
+    n = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    n = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    n = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  *out = cp;
+  return n;
+}
+
+void appendRune(std::string& o, char32_t cp) {
+  if (cp < 0x80) {
+    o += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    o += static_cast<char>(0xC0 | (cp >> 6));
+    o += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    o += static_cast<char>(0xE0 | (cp >> 12));
+    o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    o += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    o += static_cast<char>(0xF0 | (cp >> 18));
+    o += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    o += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool isSpaceRune(char32_t c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+char32_t lowerRune(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c < 0x80) return c;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+  if (c >= 0x100 && c <= 0x137 && c % 2 == 0) return c + 1;
+  if (c >= 0x139 && c <= 0x148 && c % 2 == 1) return c + 1;
+  if (c >= 0x14A && c <= 0x177 && c % 2 == 0) return c + 1;
+  if (c == 0x178) return 0xFF;
+  if (c == 0x179 || c == 0x17B || c == 0x17D) return c + 1;
+  if (c == 0x1E9E) return 0xDF;  // capital sharp s
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+}  // namespace
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e) {
+    char32_t cp;
+    size_t n = decodeRune(s, b, &cp);
+    if (n == 0 || !isSpaceRune(cp)) break;
+    b += n;
+  }
+  while (e > b) {
+    // Walk back to the start of the last sequence.
+    size_t k = e - 1;
+    while (k > b && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && e - k < 4) --k;
+    char32_t cp;
+    size_t n = decodeRune(s, k, &cp);
+    if (n == 0 || k + n != e || !isSpaceRune(cp)) break;
+    e = k;
+  }
+  return std::string(s.substr(b, e - b));
+}
+
+bool isBlank(std::string_view s) { return trim(s).empty(); }
+
+std::string toLower(std::string_view s) {
+  std::string o;
+  o.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    size_t n = decodeRune(s, i, &cp);
+    if (n == 0) {
+      o += s[i++];
+      continue;
+    }
+    appendRune(o, lowerRune(cp));
+    i += n;
+  }
+  return o;
+}
+
+bool equalFoldASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool equalFold(std::string_view a, std::string_view b) { return toLower(a) == toLower(b); }
+
+std::string cutBytes(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+std::string cutEllipsis(std::string_view s, size_t n) {
+  if (s.size() <= n) return std::string(s);
+  return std::string(s.substr(0, n)) + std::string(kEllipsis);
+}
+
+std::string trimCut(std::string_view s, size_t n) { return cutEllipsis(trim(s), n); }
+
+std::string dropInvalidUTF8(std::string_view s) {
+  std::string o;
+  o.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    size_t n = decodeRune(s, i, &cp);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    o.append(s.substr(i, n));
+    i += n;
+  }
+  return o;
+}
+
+size_t codePoints(std::string_view s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++count) {
+    char32_t cp;
+    size_t n = decodeRune(s, i, &cp);
+    i += n == 0 ? 1 : n;
+  }
+  return count;
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t p = s.find(sep, start);
+    if (p == std::string_view::npos) {
+      out.emplace_back(s.substr(start));
+      return out;
+    }
+    out.emplace_back(s.substr(start, p - start));
+    start = p + 1;
+  }
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string o;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) o += sep;
+    o += parts[i];
+  }
+  return o;
+}
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool endsWith(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+std::optional<int64_t> parseLeadingInt(std::string_view s) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == digits) return std::nullopt;
+  // Accumulate as a negative number so INT64_MIN fits.
+  int64_t v = 0;
+  for (size_t k = digits; k < i; ++k) {
+    int d = s[k] - '0';
+    if (v < (INT64_MIN + d) / 10) return std::nullopt;
+    v = v * 10 - d;
+  }
+  if (!neg) {
+    if (v == INT64_MIN) return std::nullopt;
+    v = -v;
+  }
+  return v;
+}
+
+std::optional<int64_t> parseInt(std::string_view s) {
+  size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  if (i == s.size()) return std::nullopt;
+  for (size_t k = i; k < s.size(); ++k)
+    if (s[k] < '0' || s[k] > '9') return std::nullopt;
+  return parseLeadingInt(s);
+}
+
+namespace {
+
+// Shortest round-trip digits and decimal exponent: v = 0.d1d2d3... × 10^point.
+struct Digits {
+  std::string digits;
+  int point = 0;  // position of the decimal point relative to the digit string
+};
+
+Digits shortestDigits(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string s(buf, r.ptr);  // d.ddde±XX
+  size_t e = s.find('e');
+  std::string mant = s.substr(0, e);
+  int exp = std::stoi(s.substr(e + 1));
+  Digits d;
+  for (char c : mant)
+    if (c != '.') d.digits += c;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  d.point = exp + 1;
+  return d;
+}
+
+std::string expForm(const Digits& d, bool twoDigitExp) {
+  std::string o = d.digits.substr(0, 1);
+  if (d.digits.size() > 1) o += "." + d.digits.substr(1);
+  int exp = d.point - 1;
+  o += exp < 0 ? "e-" : "e+";
+  std::string es = std::to_string(exp < 0 ? -exp : exp);
+  if (twoDigitExp && es.size() < 2) es = "0" + es;
+  return o + es;
+}
+
+std::string plainForm(const Digits& d) {
+  const std::string& g = d.digits;
+  if (d.point <= 0) return "0." + std::string(-d.point, '0') + g;
+  if (static_cast<size_t>(d.point) >= g.size()) return g + std::string(d.point - g.size(), '0');
+  return g.substr(0, d.point) + "." + g.substr(d.point);
+}
+
+std::string special(double v) {
+  if (std::isnan(v)) return "NaN";
+  return v > 0 ? "+Inf" : "-Inf";
+}
+
+}  // namespace
+
+std::string jsNumber(double v) {
+  if (!std::isfinite(v)) return special(v);
+  if (v == 0) return "0";
+  std::string sign = v < 0 ? "-" : "";
+  Digits d = shortestDigits(std::fabs(v));
+  // ECMAScript: plain decimal while the point position n satisfies -6 < n <= 21.
+  if (d.point <= -6 || d.point > 21) return sign + expForm(d, false);
+  return sign + plainForm(d);
+}
+
+std::string goNumber(double v) {
+  if (!std::isfinite(v)) return special(v);
+  if (v == 0) return std::signbit(v) ? "-0" : "0";
+  std::string sign = v < 0 ? "-" : "";
+  Digits d = shortestDigits(std::fabs(v));
+  int exp = d.point - 1;
+  if (exp < -4 || exp >= 6) return sign + expForm(d, true);
+  return sign + plainForm(d);
+}
+
+}  // namespace zel

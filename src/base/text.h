@@ -1,0 +1,56 @@
+// Text helpers shared by every subsystem. Texts are UTF-8; length limits count bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel {
+
+inline constexpr std::string_view kEllipsis = "…";   // U+2026
+inline constexpr std::string_view kDash = "—";       // U+2014
+
+// Removes leading and trailing white space (ASCII and the Unicode space characters).
+std::string trim(std::string_view s);
+bool isBlank(std::string_view s);
+
+// Unicode lower-casing (simple case mapping of the Latin, Greek and Cyrillic letters).
+std::string toLower(std::string_view s);
+// ASCII-only case-insensitive equality.
+bool equalFoldASCII(std::string_view a, std::string_view b);
+// Case-insensitive equality by Unicode lower-casing.
+bool equalFold(std::string_view a, std::string_view b);
+
+// The first n bytes of s; may cut a multi-byte character apart.
+std::string cutBytes(std::string_view s, size_t n);
+// s when it has at most n bytes, otherwise its first n bytes followed by "…".
+std::string cutEllipsis(std::string_view s, size_t n);
+// trim, then cutEllipsis.
+std::string trimCut(std::string_view s, size_t n);
+
+// Deletes every byte sequence that is not valid UTF-8 (nothing is put in its place).
+std::string dropInvalidUTF8(std::string_view s);
+// Number of Unicode code points (an invalid byte counts as one).
+size_t codePoints(std::string_view s);
+
+std::vector<std::string> split(std::string_view s, char sep);
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool endsWith(std::string_view s, std::string_view suffix);
+bool contains(std::string_view s, std::string_view part);
+
+// Reads an optional "+"/"-" sign followed by decimal digits, the whole text; no overflow.
+std::optional<int64_t> parseInt(std::string_view s);
+// Reads the leading integer of s (sign and digits); anything after the digits is ignored.
+std::optional<int64_t> parseLeadingInt(std::string_view s);
+
+// Numbers in the shortest decimal form that reads back to the same double.
+// jsNumber: ECMAScript Number-to-String (plain unless below 1e-6 or at least 1e21; 1e+21, 1.5e-7).
+// goNumber: the natural text form of a number: exponent form with at least two exponent
+// digits (2e+06, 1e-05) when the decimal exponent is below -4 or at least 6.
+std::string jsNumber(double v);
+std::string goNumber(double v);
+
+}  // namespace zel

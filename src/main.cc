@@ -1,0 +1,4 @@
+// Process entry: console mode when ZEL_IPERF_CLI is exactly "1", otherwise the window.
+#include "app/entry.h"
+
+int main() { return zel::runEntry(); }

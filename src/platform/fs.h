@@ -1,0 +1,41 @@
+// Files and folders. Paths are UTF-8 texts; permissions are POSIX modes (ignored on Windows,
+// where the user's profile folders are already owner-only).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/err.h"
+
+namespace zel {
+
+// The user cache directory ($XDG_CACHE_HOME or ~/.cache; %LOCALAPPDATA% on Windows).
+Result<std::string> userCacheDir();
+// Joins path elements with the separator of the operating system.
+std::string joinPath(const std::vector<std::string>& parts);
+std::string dirName(const std::string& path);
+std::string baseName(const std::string& path);  // last element; "/" and "\" both separate
+
+// Creates dir with all missing parents; new folders get `mode`.
+Err makeDirs(const std::string& dir, unsigned mode);
+// A new directory in the system temporary directory named from pattern ("zel-iperf-*").
+Result<std::string> makeTempDir(const std::string& pattern);
+// Removes path and everything below it; errors are ignored.
+void removeAll(const std::string& path);
+
+Result<std::string> readFile(const std::string& path);
+// Creates or truncates path with `mode` and writes data.
+Err writeFile(const std::string& path, std::string_view data, unsigned mode);
+
+bool pathExists(const std::string& path);
+bool isDir(const std::string& path);
+bool isRegularOrOther(const std::string& path);  // exists and is not a directory
+
+struct DirEntry {
+  std::string name;
+  bool isDir = false;
+};
+// Entries of dir (without "." and ".."), sorted by name.
+Result<std::vector<DirEntry>> listDir(const std::string& dir);
+
+}  // namespace zel

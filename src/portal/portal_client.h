@@ -1,0 +1,30 @@
+// The two HTTPS exchanges with the measurement portal.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/err.h"
+#include "base/json_write.h"
+
+namespace zel {
+
+struct PortalAnswer {
+  int status = 0;
+  std::string body;  // decoded (gzip), at most 65536 bytes
+};
+
+// Common mechanics of both exchanges; err is the client's error text or "HTTP %d: %s".
+// `url` is a seam for tests; the callers below use the site's URLs.
+Result<PortalAnswer> portalExchange(const std::string& url, const std::string* postBody, long limitSeconds);
+
+// The target list URL derived from the run URL ("/runs" replaced by "/targets").
+std::string targetListURL(const std::string& runURL);
+
+// The run identifier (absent when the answer has none) or the error.
+Result<std::optional<Json>> postPortal(const Json& report);
+Result<std::optional<Json>> postPortalTo(const std::string& url, const Json& report);
+// "%v" text of a run identifier: string, number (goNumber), true/false, "<nil>".
+std::string renderRunID(const std::optional<Json>& id);
+
+}  // namespace zel
