@@ -1,5 +1,5 @@
 # Site values fixed in the build. A deployment sets them on the cmake command line (see README).
-set(ZEL_SITE_PORTAL_URL "https://portal.zel.test:8443/api/tools/iperf/runs" CACHE STRING
+set(ZEL_SITE_PORTAL_URL "https://localhost:8443/api/tools/iperf/runs" CACHE STRING
     "Portal run URL; must end in /api/tools/iperf/runs")
 set(ZEL_SITE_PORTAL_TOKEN "" CACHE STRING
     "Client token for the portal (18 ASCII characters). Empty: a random token for the local stand-in portal")

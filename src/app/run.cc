@@ -1,0 +1,168 @@
+#include "app/run.h"
+
+#include <algorithm>
+
+#include "app/departments.h"
+#include "app/host_facts.h"
+#include "app/measure_target.h"
+#include "app/console.h"
+#include "base/product.h"
+#include "base/site.h"
+#include "base/text.h"
+#include "iperf/provision.h"
+#include "platform/os.h"
+#include "portal/portal_client.h"
+#include "portal/targets.h"
+#include "portal/tls_trust.h"
+#include "report/records_json.h"
+
+namespace zel {
+namespace {
+
+constexpr size_t kDescriptionLimit = 800;
+
+// Map-valued report members are written with their keys in byte order.
+void sortKeys(Json& obj) {
+  std::vector<std::pair<std::string, Json>> items;
+  for (auto& [k, v] : obj.items()) items.emplace_back(k, std::move(v));
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Json sorted = Json::object();
+  for (auto& [k, v] : items) sorted[k] = std::move(v);
+  obj = std::move(sorted);
+}
+
+Json serverParams(const Target& t) {
+  Json s = Json::object();
+  s["do_dns"] = t.DoDNS;
+  s["do_http"] = t.DoHTTP;
+  s["do_iperf"] = t.DoIperf;
+  s["do_ping"] = t.DoPing;
+  s["host"] = t.Host;
+  s["http_path"] = t.HTTPPath;
+  s["http_port"] = t.HTTPPort;
+  s["http_scheme"] = t.HTTPScheme;
+  s["label"] = t.Label;
+  s["port"] = t.Port;
+  s["tcp_ports"] = t.TCPPorts.empty() ? Json(nullptr) : Json(t.TCPPorts);
+  return s;
+}
+
+Json buildParams(const std::vector<Target>& targets, const runMeta& meta) {
+  Json p = Json::object();
+  p["duration_s"] = 5;
+  p["parallel"] = 1;
+  p["protocol"] = "tcp";
+  p["omit_s"] = 0;
+  p["tests"] = Json::array({"dns", "ping", "http", "https", "traceroute", "upload", "download"});
+  Json servers = Json::array();
+  for (const Target& t : targets) servers.push_back(serverParams(t));
+  p["servers"] = std::move(servers);
+  meta.apply(p);
+  sortKeys(p);
+  return p;
+}
+
+// Runs the given cleanup once when the run ends, whichever way it ends.
+struct CleanupGuard {
+  std::function<void()> fn;
+  ~CleanupGuard() {
+    if (fn) fn();
+  }
+};
+
+}  // namespace
+
+void runMeta::apply(Json& params) const {
+  if (!Fachbereich.empty()) params["fachbereich"] = Fachbereich;
+  if (!Description.empty()) params["description"] = Description;
+}
+
+int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
+  if (!log) log = cliLog;
+
+  log(std::string(kOrgLine));
+  log(std::string(kProductLine));
+  log(std::string(site::creditLine()));
+  log("");
+  log("Lade Messziele vom Portal …");
+
+  extraRootPool();
+
+  auto loaded = loadTargets();
+  if (!loaded.ok()) {
+    log("Fehler: Serverliste: " + loaded.err.text);
+    return 1;
+  }
+  const std::vector<Target>& targets = loaded.value;
+  log(std::to_string(targets.size()) + " Ziele: " + formatTargetHosts(targets));
+  log("");
+
+  std::string iperfPath;
+  CleanupGuard cleanup;
+  if (std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.DoIperf; })) {
+    IperfProvision prov = prepareIperf();
+    cleanup.fn = prov.cleanup;
+    if (prov.err) {
+      log("Fehler: iperf3 nicht verfügbar: " + prov.err.text);
+      return 1;
+    }
+    iperfPath = prov.iperfPath;
+  }
+
+  const std::string sourceIP = localIPToward(targets.front().Host, static_cast<int>(targets.front().Port));
+  const std::string host = hostName();
+  const std::string user = currentUser();
+
+  meta.Description = cutBytes(trim(meta.Description), kDescriptionLimit);
+  meta.Fachbereich = normalizeFachbereich(meta.Fachbereich);
+  Json params = buildParams(targets, meta);
+
+  log("Host:     " + host);
+  log("Nutzer:   " + user);
+  log("System:   " + osName() + "/" + archName());
+  if (!sourceIP.empty()) log("Quell-IP: " + sourceIP);
+  if (!meta.Fachbereich.empty()) log("FB:       " + meta.Fachbereich);
+  if (!meta.Description.empty()) log("Notiz:    " + meta.Description);
+  log("");
+
+  std::vector<serverResult> done;
+  bool allOK = true;
+  std::string firstError;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    log("Ziel " + std::to_string(i + 1) + "/" + std::to_string(targets.size()) + "  " + t.Label + "  (" + t.Host +
+        ")");
+    TargetOutcome o = measureTarget(log, iperfPath, t);
+    done.push_back(std::move(o.result));
+    if (results) results(done);
+    if (!o.error.empty()) {
+      allOK = false;
+      if (firstError.empty()) firstError = o.error;
+    }
+  }
+
+  Json report = Json::object();
+  report["description"] = meta.Description;
+  report["error"] = firstError;
+  report["fachbereich"] = meta.Fachbereich;
+  report["host"] = Json{{"arch", archName()}, {"hostname", host}, {"os", osName()},
+                        {"os_version", osVersion()}, {"source_ip", sourceIP}, {"username", user}};
+  report["ok"] = allOK;
+  report["params"] = std::move(params);
+  report["program"] = Json{{"name", std::string(kProductName)}, {"vendor", std::string(site::creditLine())}, {"version", std::string(kVersion)}};
+  Json list = Json::array();
+  for (const serverResult& r : done) list.push_back(toJSON(r));
+  report["results"] = std::move(list);
+
+  log("Sende Ergebnis an das VKR-Portal …");
+  auto posted = postPortal(report);
+  if (!posted.ok()) {
+    log("Fehler: Portal: " + posted.err.text);
+    return 1;
+  }
+  log("Gespeichert (Lauf-ID " + renderRunID(posted.value) + ").");
+  log("Fertig — Fenster bleibt 3 Minuten offen oder Ende.");
+  return 0;
+}
+
+}  // namespace zel
