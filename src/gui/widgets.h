@@ -1,0 +1,61 @@
+// The window's widgets as plain records. They are created, changed and drawn only on the UI
+// thread; other threads change them by posting a function to the UI thread (ui_queue.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zel {
+
+// The toolkit's importance levels: high is the theme's primary colour, danger its error colour.
+enum class Emphasis { Standard, High, Warning, Danger, Success };
+
+enum class Align { Leading, Center };
+
+struct Label {
+  std::string Text;
+  Emphasis Importance = Emphasis::Standard;
+  bool Bold = false;
+  bool Italic = false;
+  bool Wrap = false;      // word wrapping at the available width
+  bool Truncate = false;  // shortened with "…" when it does not fit
+  Align Alignment = Align::Leading;
+  bool Visible = true;
+};
+
+struct Button {
+  std::string Text;
+  Emphasis Importance = Emphasis::Standard;
+  bool Enabled = true;
+  bool Visible = true;
+  std::function<void()> OnTapped;  // nothing happens while empty
+};
+
+// Drop-down select with a placeholder shown while nothing is selected.
+struct Select {
+  std::vector<std::string> Options;
+  int Selected = -1;
+  std::string Placeholder;
+  bool Enabled = true;
+  std::function<void(const std::string&)> OnChanged;
+  std::string selectedText() const {
+    return Selected >= 0 && Selected < static_cast<int>(Options.size()) ? Options[Selected] : "";
+  }
+};
+
+// Multi-line entry with a placeholder shown while it is empty.
+struct Entry {
+  std::string Text;
+  std::string Placeholder;
+  bool Enabled = true;
+  int MinRows = 3;
+};
+
+// Indefinite progress bar.
+struct ProgressBar {
+  bool Visible = false;
+  bool Animating = false;
+};
+
+}  // namespace zel
