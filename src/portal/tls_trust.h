@@ -1,14 +1,20 @@
 // Trust decisions for HTTPS servers (portal and HTTPS probe): the server's chain is checked
 // against the operating system's roots, then the extra root pool (embedded authorities, the
 // user's certificate folder, ZEL_IPERF_CA), then the embedded bundle alone; then the name.
+//
+// The functions without explicit inputs use process-wide state made once (bundle, embedded
+// certificates, system roots, extra root pool); the ...With/build... variants take everything
+// as parameters and share nothing, for tests and for callers that bring their own pools.
 #pragma once
 
 #include <openssl/x509.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/embedded.h"
 #include "base/err.h"
 
 namespace zel {
@@ -32,28 +38,63 @@ struct ConnectionState {
 };
 
 // The embedded PEM bundle: every *.pem of the carried folder in byte order of the names,
-// each followed by a line feed when it does not end in one.
+// each followed by a line feed when it does not end in one. Made once.
 const std::string& certBundle();
+// The bundle made from the given files (names compared in lower case; sorted by name here).
+std::string buildCertBundle(std::vector<EmbeddedFile> files);
+
+// Every "CERTIFICATE" block of the PEM text that parses; everything else is skipped.
 CertList parsePEMCerts(std::string_view pem);
+// The certificates of the bundle, parsed on first use.
 const CertList& embeddedCerts();
+
 // <user cache>/Quellmark/ZEL-Tool.iperf/certs, or the empty text.
 std::string portalCertDir();
+// Writes the bundle as "harica-geant.pem" into the portal certificate folder when it differs.
 void ensureExtractedCerts();
+// The same for a given folder (created 0700 with its parents; the file is written 0600).
+void ensureExtractedCertsIn(const std::string& dir, std::string_view bundle);
+// Adds the certificates of dir's *.pem, *.crt and *.cer files (any letter case) to pool.
 void loadDirPEMs(X509_STORE* pool, const std::string& dir);
+
+// The extra root pool of this process, made on the first call from the system's roots, the
+// bundle, the portal certificate folder and ZEL_IPERF_CA.
 RootPool extraRootPool();
+// A fresh extra root pool: prepares dir (when not empty) and adds the system's roots, the
+// bundle's certificates, dir's certificate files and the certificates of caPath (when not
+// empty). Unreadable parts are skipped silently.
+RootPool buildExtraRootPool(std::string_view bundle, const std::string& dir, const std::string& caPath);
+// The operating system's trusted roots of this process, loaded on first use.
+X509_STORE* systemRootPool();
+// A fresh store with the operating system's trusted roots (empty when unavailable).
+RootPool newSystemRootPool();
+// A fresh store holding exactly the given certificates.
+RootPool poolOf(const CertList& certs);
 
 struct LeafChoice {
   CertPtr leaf;
   CertList others;
 };
 LeafChoice selectLeaf(const CertList& certs);
-// pool null: the operating system's trust store.
+
+// Path validation for TLS server authentication at the current time, no name check.
+// Intermediates: others, then the embedded certificates. pool null: the system's roots.
 Err verifyChain(const CertPtr& leaf, const CertList& others, X509_STORE* pool);
+Err verifyChainWith(const CertPtr& leaf, const CertList& others, const CertList& embedded, X509_STORE* pool);
+
 Err matchHostname(X509* cert, const std::string& host);
 bool hostMatchesCN(std::string_view cn, std::string_view host);
+// "TLS Kette für <host> (eingebettete CAs: <n>, Aussteller: <issuer CN>): <error>".
 Err chainErr(const std::string& host, X509* leaf, const Err& verifyError);
+Err chainErrWith(const std::string& host, X509* leaf, const Err& verifyError, size_t embeddedCount);
 
+// The connection check. An empty Err accepts; otherwise its text is the reason to abort.
 Err verifyZELConnectionWithExtra(const ConnectionState& cs, X509_STORE* extra);
 Err verifyZELConnection(const ConnectionState& cs);
+// The check with every input given: embedded certificates (candidate intermediates and the
+// pool of the last attempt), the system's roots (first attempt) and the extra pool (may be
+// null: then the first attempt decides).
+Err verifyZELConnectionWith(const ConnectionState& cs, const CertList& embedded, X509_STORE* systemRoots,
+                            X509_STORE* extra);
 
 }  // namespace zel
