@@ -1,5 +1,8 @@
+// Ping probe: three ICMP echo requests to one probe address with the operating system's own
+// ping tool; counts and reply times are read from the tool's text output.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -7,14 +10,28 @@
 
 namespace zel {
 
+// A tool's program name and its arguments (without the program name).
 struct ToolCommand {
   std::string program;
   std::vector<std::string> args;
 };
 
+// The platform's ping command line for one address (Windows: "-n" "3" "-w" "2000" ADDR;
+// Linux: "-c" "3" "-W" "2" ADDR).
 ToolCommand pingArgs(const std::string& ip);
-// Reads counts and times from ping output (Windows German/English and Unix forms).
+
+// Reads counts and times from ping output (Windows German/English and Unix forms) into
+// Sent, Recv, LossPct and AvgMs of *r. Sent keeps its value when the output names none.
 void parsePingOutput(const std::string& text, pingResult* r);
+
+// How long a ping run may take before the tool is killed.
+inline constexpr std::chrono::milliseconds kPingDeadline{12000};
+
+// Pings ip (scope and via are the addrProbe's words). Never fails as a whole: failures are
+// OK false with an Error text.
 pingResult runPing(const std::string& ip, const std::string& scope, const std::string& via);
+// runPing with another deadline (tests).
+pingResult runPingWith(const std::string& ip, const std::string& scope, const std::string& via,
+                       std::chrono::milliseconds deadline);
 
 }  // namespace zel
