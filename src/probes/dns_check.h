@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,13 +12,39 @@
 
 namespace zel {
 
+// The public servers to ask: ZEL_IPERF_PUBLIC_DNS split at commas (a piece without ":" gets
+// ":53"), or "8.8.8.8", "1.1.1.1" when the variable is unset or blank.
 std::vector<std::string> publicDNSServers();
+
+// All IPv4 and IPv6 addresses of name, asked over UDP of the one server given as host:port
+// ("192.0.2.1:53", "[2001:db8::1]:53"), within the deadline. Never falls back to the
+// machine's own DNS servers: a server text that is not an address literal with a port fails.
+// Addresses come as canonical texts, IPv4 first, each family in answer order.
 Result<std::vector<std::string>> lookupWithResolver(std::chrono::milliseconds deadline, const std::string& name,
                                                     const std::string& server);
+
+// Canonical, duplicate-free address texts of the entries that are address literals.
 std::vector<std::string> uniqueIPs(const std::vector<std::string>& in);
+// Splits address texts into those of scope "private" and all others, keeping the order.
 void splitPrivatePublic(const std::vector<std::string>& in, std::vector<std::string>* priv,
                         std::vector<std::string>* other);
+
+// The operating system's resolver: all addresses of a name within a limit.
+using SystemResolver =
+    std::function<Result<std::vector<std::string>>(const std::string& name, std::chrono::milliseconds limit)>;
+// A lookup at one public server, shaped like lookupWithResolver.
+using PublicLookup = std::function<Result<std::vector<std::string>>(
+    std::chrono::milliseconds deadline, const std::string& name, const std::string& server)>;
+
+// Compares the system resolver's answer for host with the public servers' answer. Never fails
+// as a whole: every problem is recorded in the result.
 dnsResult runDNS(const std::string& host);
+// runDNS with the resolvers supplied by the caller.
+dnsResult runDNSWith(const std::string& host, const SystemResolver& system,
+                     const PublicLookup& lookup = lookupWithResolver);
+
+// The probe addresses of a DNS result: the system answer first, then what only the public
+// servers gave, each with its scope and origin word.
 std::vector<addrProbe> addrsFromDNS(const std::optional<dnsResult>& r);
 
 }  // namespace zel

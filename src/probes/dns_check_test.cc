@@ -1,0 +1,359 @@
+#include "probes/dns_check.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "support/support.h"
+
+namespace zel {
+namespace {
+
+using std::chrono::milliseconds;
+using Addrs = std::vector<std::string>;
+
+// True when a socket can be bound to ::1 (the machine has IPv6 loopback).
+bool haveIPv6Loopback() {
+  int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The stand-in public DNS server: dnsmasq on a loopback port with the answers of
+// tests/fixtures/dns/public.conf. dnsmasq serves TCP on the same port, which tells when it is up.
+struct StandInDNS {
+  test::Background proc;
+  int port = 0;
+  bool v6 = false;
+
+  void start() {
+    v6 = haveIPv6Loopback();
+    const std::string conf = test::sourceDir() + "/tests/fixtures/dns/public.conf";
+    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+      const int p = test::freePort();
+      proc = test::Background({"/usr/sbin/dnsmasq", "--keep-in-foreground", "--conf-file=" + conf, "--pid-file=",
+                               "--port=" + std::to_string(p), "--bind-interfaces",
+                               v6 ? "--listen-address=127.0.0.1,::1" : "--listen-address=127.0.0.1"});
+      if (test::waitForPort("127.0.0.1", p, std::chrono::seconds(5))) port = p;
+      else proc.stop();
+    }
+  }
+  std::string server() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+// A UDP socket on loopback that receives queries and never answers.
+struct SilentUDP {
+  SilentUDP() {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~SilentUDP() { ::close(fd); }
+  int fd = -1;
+  int port = 0;
+};
+
+SystemResolver answering(Addrs ips) {
+  return [ips](const std::string&, milliseconds) { return ok(ips); };
+}
+
+class DNSCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dns = new StandInDNS;
+    dns->start();
+  }
+  static void TearDownTestSuite() {
+    delete dns;
+    dns = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(dns->port, 0) << "dnsmasq did not start"; }
+  static StandInDNS* dns;
+};
+StandInDNS* DNSCheck::dns = nullptr;
+
+// ---- public server list (no query is sent in these) ----
+
+TEST(DNSServers, FromEnvironment) {
+  struct Case {
+    std::optional<std::string> env;
+    Addrs servers;
+    std::string resolver;  // the public view's Resolver text
+  };
+  const Case cases[] = {
+      {std::nullopt, {"8.8.8.8", "1.1.1.1"}, "8.8.8.8:53,1.1.1.1:53"},
+      {"  \t ", {"8.8.8.8", "1.1.1.1"}, "8.8.8.8:53,1.1.1.1:53"},
+      {", ,", {"8.8.8.8:53"}, "8.8.8.8:53"},
+      {"9.9.9.9 , [2620:fe::fe]:53", {"9.9.9.9:53", "[2620:fe::fe]:53"}, "9.9.9.9:53,[2620:fe::fe]:53"},
+      {"::1,,127.0.0.1:5300", {"::1", "127.0.0.1:5300"}, "::1,127.0.0.1:5300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.value_or("(unset)"));
+    test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", c.env);
+    EXPECT_EQ(publicDNSServers(), c.servers);
+
+    // Every server is asked in list order, each with its own 4 s deadline, also after one answered.
+    Addrs asked;
+    PublicLookup record = [&](milliseconds deadline, const std::string& name, const std::string& server) {
+      EXPECT_EQ(deadline, milliseconds(4000));
+      EXPECT_EQ(name, "host.test");
+      asked.push_back(server);
+      return ok(Addrs{"192.0.2.1"});
+    };
+    dnsResult r = runDNSWith("host.test", answering({"192.0.2.1"}), record);
+    EXPECT_EQ(r.Public.Resolver, c.resolver);
+    EXPECT_EQ(join(asked, ","), c.resolver);
+    EXPECT_EQ(r.Public.Error, "");
+  }
+}
+
+// ---- lookups at one server ----
+
+TEST_F(DNSCheck, LookupAtOneServer) {
+  struct Case {
+    std::string name;
+    Addrs ips;
+    std::string error;  // expected part of the error text
+  };
+  const Case cases[] = {
+      {"agree.test", {"192.0.2.7"}, ""},
+      {"dual.test", {"192.0.2.8", "2001:db8::8"}, ""},
+      {"DUAL.test", {"192.0.2.8", "2001:db8::8"}, ""},
+      {"internal.test", {}, "lookup internal.test: no such host"},
+      {"outside.example", {}, "lookup outside.example: query refused"},  // the stand-in forwards nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = lookupWithResolver(milliseconds(4000), c.name, dns->server());
+    EXPECT_EQ(r.value, c.ips);
+    EXPECT_EQ(r.err.text, c.error);
+  }
+}
+
+TEST_F(DNSCheck, LookupOverIPv6Server) {
+  if (!dns->v6) GTEST_SKIP() << "no IPv6 loopback";
+  auto r = lookupWithResolver(milliseconds(4000), "agree.test", "[::1]:" + std::to_string(dns->port));
+  EXPECT_TRUE(r.ok()) << r.err.text;
+  EXPECT_EQ(r.value, Addrs{"192.0.2.7"});
+}
+
+TEST(DNSLookup, ClosedAndSilentServers) {
+  const int closed = test::freeUDPPort();
+  auto refused = lookupWithResolver(milliseconds(4000), "agree.test", "127.0.0.1:" + std::to_string(closed));
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.err.text, "lookup agree.test: connection refused");
+
+  SilentUDP silent;
+  const auto start = std::chrono::steady_clock::now();
+  auto timeout = lookupWithResolver(milliseconds(300), "agree.test", "127.0.0.1:" + std::to_string(silent.port));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(timeout.ok());
+  EXPECT_EQ(timeout.err.text, "lookup agree.test: i/o timeout");
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the deadline was not kept";
+}
+
+TEST(DNSLookup, UnusableServerTextsFailWithoutQuery) {
+  // None of these may fall back to the machine's own DNS servers.
+  const char* servers[] = {"::1", "127.0.0.1", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x53",
+                           "dns.example:53", "[::1:53", "[::1]", "010.0.0.1:53", "", ":53", "[fe80::1%lo]:53"};
+  for (const char* s : servers) {
+    SCOPED_TRACE(std::string("server '") + s + "'");
+    auto r = lookupWithResolver(milliseconds(4000), "localhost", s);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.value.empty());
+    EXPECT_FALSE(r.err.text.empty());
+  }
+}
+
+// ---- the whole check ----
+
+TEST_F(DNSCheck, BothAnswersOnlyPublicAddress) {
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", dns->server());
+  dnsResult r = runDNSWith("agree.test", answering({"192.0.2.7"}));
+  EXPECT_TRUE(r.OK);
+  EXPECT_EQ(r.Error, "keine private Adresse (RFC1918) in System- oder Public-DNS");
+  EXPECT_EQ(r.QName, "agree.test");
+  EXPECT_EQ(r.System.Resolver, "system");
+  EXPECT_EQ(r.System.IPs, Addrs{"192.0.2.7"});
+  EXPECT_EQ(r.Public.Resolver, dns->server());
+  EXPECT_EQ(r.Public.IPs, Addrs{"192.0.2.7"});
+  EXPECT_EQ(r.Public.Error, "");
+  EXPECT_TRUE(r.SameAnswers);
+  EXPECT_TRUE(r.PrivateIPs.empty());
+  EXPECT_EQ(r.PublicIPs, Addrs{"192.0.2.7"});
+  EXPECT_TRUE(r.MissingPrivate);
+  EXPECT_FALSE(r.MissingPublic);
+}
+
+TEST_F(DNSCheck, SystemAddsPrivateAddress) {
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", dns->server());
+  dnsResult r = runDNSWith("partly.test", answering({"10.1.2.3", "192.0.2.7"}));
+  EXPECT_TRUE(r.OK);
+  EXPECT_EQ(r.Error, "");
+  EXPECT_FALSE(r.SameAnswers);
+  EXPECT_EQ(r.PrivateIPs, Addrs{"10.1.2.3"});
+  EXPECT_EQ(r.PublicIPs, Addrs{"192.0.2.7"});
+  EXPECT_FALSE(r.MissingPrivate);
+  EXPECT_FALSE(r.MissingPublic);
+  auto probes = addrsFromDNS(r);
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].IP, "10.1.2.3");
+  EXPECT_EQ(probes[0].Scope, "private");
+  EXPECT_EQ(probes[0].Via, "system");
+  EXPECT_EQ(probes[1].IP, "192.0.2.7");
+  EXPECT_EQ(probes[1].Scope, "public");
+  EXPECT_EQ(probes[1].Via, "system+public-dns");
+}
+
+TEST_F(DNSCheck, InternalNameUnknownToPublicServers) {
+  const int closed = test::freeUDPPort();
+  const std::string closedServer = "127.0.0.1:" + std::to_string(closed);
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", dns->server() + ", " + closedServer);
+  dnsResult r = runDNSWith("internal.test", answering({"10.1.2.3"}));
+  EXPECT_FALSE(r.OK);
+  EXPECT_EQ(r.Error, "Public-DNS ohne Antwort");
+  EXPECT_EQ(r.Public.Resolver, dns->server() + "," + closedServer);
+  EXPECT_EQ(r.Public.Error, dns->server() + ": lookup internal.test: no such host; " + closedServer +
+                                ": lookup internal.test: connection refused");
+  EXPECT_TRUE(r.Public.IPs.empty());
+  EXPECT_FALSE(r.SameAnswers);
+  EXPECT_EQ(r.PrivateIPs, Addrs{"10.1.2.3"});
+  EXPECT_TRUE(r.PublicIPs.empty());
+  EXPECT_TRUE(r.MissingPublic);
+  auto probes = addrsFromDNS(r);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0].IP, "10.1.2.3");
+  EXPECT_EQ(probes[0].Via, "system");
+}
+
+TEST_F(DNSCheck, BothLookupsFail) {
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", dns->server());
+  milliseconds limit{0};
+  SystemResolver timingOut = [&](const std::string& name, milliseconds l) {
+    limit = l;
+    return fail<Addrs>("lookup " + name + ": i/o timeout");
+  };
+  dnsResult r = runDNSWith("internal.test", timingOut);
+  EXPECT_EQ(limit, milliseconds(4000));
+  EXPECT_FALSE(r.OK);
+  EXPECT_EQ(r.Error, "System-DNS ohne Antwort; Public-DNS ohne Antwort");
+  EXPECT_EQ(r.System.Error, "lookup internal.test: i/o timeout");
+  EXPECT_TRUE(r.System.IPs.empty());
+  EXPECT_EQ(r.Public.Error, dns->server() + ": lookup internal.test: no such host");
+  EXPECT_TRUE(r.SameAnswers);  // two empty answers
+  EXPECT_TRUE(r.MissingPrivate);
+  EXPECT_TRUE(r.MissingPublic);
+  EXPECT_TRUE(addrsFromDNS(r).empty());
+}
+
+TEST_F(DNSCheck, UnusableServerIsSkippedAndItsErrorDropped) {
+  // A bare IPv6 address gets no port; its lookup fails and the next server still answers.
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", "::1 , " + dns->server());
+  dnsResult r = runDNSWith("dual.test", answering({"2001:DB8::8"}));
+  EXPECT_EQ(r.Public.Resolver, "::1," + dns->server());
+  EXPECT_EQ(r.Public.IPs, (Addrs{"192.0.2.8", "2001:db8::8"}));
+  EXPECT_EQ(r.Public.Error, "");
+  EXPECT_TRUE(r.OK);
+  EXPECT_FALSE(r.SameAnswers);
+  auto probes = addrsFromDNS(r);
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0].IP, "2001:db8::8");
+  EXPECT_EQ(probes[0].Via, "system+public-dns");
+  EXPECT_EQ(probes[1].IP, "192.0.2.8");
+  EXPECT_EQ(probes[1].Via, "public-dns");
+}
+
+TEST_F(DNSCheck, DuplicateAndMappedAddressesCollapse) {
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", dns->server() + "," + dns->server());
+  dnsResult r = runDNSWith("agree.test", answering({"::ffff:192.0.2.7", "192.0.2.7", "not-an-ip", "192.0.2.7"}));
+  EXPECT_EQ(r.System.IPs, Addrs{"192.0.2.7"});
+  EXPECT_EQ(r.Public.IPs, Addrs{"192.0.2.7"});  // both servers gave it
+  EXPECT_TRUE(r.SameAnswers);
+  EXPECT_EQ(addrsFromDNS(r).size(), 1u);
+}
+
+TEST_F(DNSCheck, RealSystemResolverForLocalhost) {
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", dns->server());
+  dnsResult r = runDNS("localhost");
+  EXPECT_EQ(r.System.Resolver, "system");
+  EXPECT_EQ(r.System.Error, "");
+  EXPECT_NE(std::find(r.System.IPs.begin(), r.System.IPs.end(), "127.0.0.1"), r.System.IPs.end());
+  EXPECT_NE(std::find(r.PrivateIPs.begin(), r.PrivateIPs.end(), "127.0.0.1"), r.PrivateIPs.end());
+  EXPECT_GE(r.System.ElapsedMs, 0);
+  EXPECT_LT(r.System.ElapsedMs, 4000);
+}
+
+TEST(DNSCheckLiteral, AnsweredWithoutLookup) {
+  test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", "127.0.0.1:9");
+  SystemResolver noSystem = [](const std::string&, milliseconds) {
+    ADD_FAILURE() << "system resolver asked";
+    return ok(Addrs{});
+  };
+  PublicLookup noPublic = [](milliseconds, const std::string&, const std::string&) {
+    ADD_FAILURE() << "public server asked";
+    return ok(Addrs{});
+  };
+  struct Case {
+    std::string host, ip;
+    bool isPrivate;
+  };
+  const Case cases[] = {
+      {"[2001:db8::1]", "2001:db8::1", false},
+      {"2001:DB8:0::1", "2001:db8::1", false},
+      {"10.0.0.1", "10.0.0.1", true},
+      {"[::ffff:192.168.1.10]", "192.168.1.10", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    dnsResult r = runDNSWith(c.host, noSystem, noPublic);
+    EXPECT_EQ(r.QName, c.host);
+    EXPECT_TRUE(r.OK);
+    EXPECT_EQ(r.Error, "");
+    EXPECT_TRUE(r.SameAnswers);
+    for (const dnsView* v : {&r.System, &r.Public}) {
+      EXPECT_EQ(v->Resolver, "literal");
+      EXPECT_EQ(v->IPs, Addrs{c.ip});
+      EXPECT_EQ(v->Error, "");
+      EXPECT_EQ(v->ElapsedMs, 0);
+    }
+    EXPECT_EQ(r.PrivateIPs, c.isPrivate ? Addrs{c.ip} : Addrs{});
+    EXPECT_EQ(r.PublicIPs, c.isPrivate ? Addrs{} : Addrs{c.ip});
+    EXPECT_EQ(r.MissingPrivate, !c.isPrivate);
+    EXPECT_EQ(r.MissingPublic, c.isPrivate);
+    auto probes = addrsFromDNS(r);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].IP, c.ip);
+    EXPECT_EQ(probes[0].Via, "system+public-dns");
+  }
+}
+
+TEST(DNSCheckParts, UniqueSplitAndNoResult) {
+  EXPECT_EQ(uniqueIPs({"[10.0.0.1]", "10.0.0.1", "host", "::FFFF:10.0.0.1", "FE80::1", "fe80::1", " 1.2.3.4"}),
+            (Addrs{"10.0.0.1", "fe80::1"}));
+  Addrs priv, other;
+  splitPrivatePublic({"10.0.0.1", "8.8.8.8", "fd00::1", "name", "::"}, &priv, &other);
+  EXPECT_EQ(priv, (Addrs{"10.0.0.1", "fd00::1"}));
+  EXPECT_EQ(other, (Addrs{"8.8.8.8", "name", "::"}));
+  EXPECT_TRUE(addrsFromDNS(std::nullopt).empty());
+}
+
+}  // namespace
+}  // namespace zel
