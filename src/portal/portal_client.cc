@@ -119,12 +119,12 @@ Result<PortalAnswer> portalExchange(const std::string& url, const std::string* p
   installZELVerification(c);
 
   CURLcode rc = curl_easy_perform(c);
-  // Stopping at the size limit is our own doing, not a transport failure: what was read is used.
-  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.limitReached))
-    return fail<PortalAnswer>(transferErrorText(c, rc, errbuf));
-
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  // Without a response head the exchange failed in transport (name, connect, TLS, time
+  // limit). Once the head is in, a failure while reading the body (including our own stop at
+  // the size limit) only ends reading: what was read is used.
+  if (rc != CURLE_OK && status == 0) return fail<PortalAnswer>(transferErrorText(c, rc, errbuf));
   if (status >= 400)
     return fail<PortalAnswer>("HTTP " + std::to_string(status) + ": " + trimCut(sink.body, kErrorBodyCut));
   return ok(PortalAnswer{static_cast<int>(status), std::move(sink.body)});

@@ -197,6 +197,20 @@ TEST_F(PortalExchange, UnreadableAnswersAreReaderErrors) {
   Result<PortalAnswer> raw = portalExchange(targetListURL(runsURL()), nullptr, 15);
   ASSERT_TRUE(raw.ok()) << raw.err.text;
   EXPECT_EQ(raw.value.body.size(), 65536u);
+
+  setMode("truncated");  // the connection ends inside the body: what was read is decoded
+  got = postPortalTo(runsURL(), report(""));
+  ASSERT_FALSE(got.ok());
+  EXPECT_TRUE(got.err.text.starts_with("Portal-Antwort: ")) << got.err.text;
+  raw = portalExchange(targetListURL(runsURL()), nullptr, 15);
+  ASSERT_TRUE(raw.ok()) << raw.err.text;
+  EXPECT_EQ(raw.value.body, R"({"id": 1234)");
+
+  setMode("gzip-oversized");  // the limit counts decoded bytes, not bytes on the wire
+  raw = portalExchange(targetListURL(runsURL()), nullptr, 15);
+  ASSERT_TRUE(raw.ok()) << raw.err.text;
+  EXPECT_EQ(raw.value.body.size(), 65536u);
+  EXPECT_TRUE(raw.value.body.starts_with(R"({"ok": true, "pad": "xxx)")) << raw.value.body.substr(0, 40);
 }
 
 TEST_F(PortalExchange, GzipAnswersAreDecoded) {
