@@ -1,0 +1,182 @@
+#include "probes/http_probe.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "base/product.h"
+#include "base/text.h"
+#include "portal/tls_curl.h"
+#include "probes/address.h"
+
+namespace zel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// What the callbacks of one transfer note down.
+struct Exchange {
+  CURL* h = nullptr;
+  std::optional<Clock::time_point> sent;  // the request is about to go out
+  std::optional<Clock::time_point> head;  // the final response head is complete
+  size_t bodyBytes = 0;
+};
+
+// Called once the connection stands, right before the request is sent.
+int onRequest(void* data, char*, char*, int, int) {
+  static_cast<Exchange*>(data)->sent = Clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+size_t onHeader(char* line, size_t size, size_t n, void* data) {
+  auto* x = static_cast<Exchange*>(data);
+  size_t len = size * n;
+  // The blank line ends a head; an interim 1xx head is followed by the real one.
+  if ((len == 2 && line[0] == '\r' && line[1] == '\n') || (len == 1 && line[0] == '\n')) {
+    long code = 0;
+    curl_easy_getinfo(x->h, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 200 && !x->head) x->head = Clock::now();
+  }
+  return len;
+}
+
+// The body is discarded; after the limit the transfer is stopped on purpose (curl reports a
+// write error, which is not a failure of the probe: the head has arrived by then).
+size_t onBody(char*, size_t size, size_t n, void* data) {
+  auto* x = static_cast<Exchange*>(data);
+  size_t len = size * n;
+  x->bodyBytes += len;
+  return x->bodyBytes >= kHTTPBodyLimit ? 0 : len;
+}
+
+std::string withPort(const std::string& host, int64_t port) {
+  if (host.find(':') != std::string::npos) return "[" + host + "]:" + std::to_string(port);
+  return host + ":" + std::to_string(port);
+}
+
+// curl keeps one global state; set it up before the first handle of the process.
+void globalInitOnce() {
+  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)rc;
+}
+
+}  // namespace
+
+httpPlan planHTTP(const std::string& ip, const std::string& scheme, const Target& t) {
+  httpPlan p;
+  p.scheme = toLower(trim(scheme)) == "http" ? "http" : "https";
+  p.port = t.httpPortFor(p.scheme);
+  p.host = isLiteralIP(t.Host) ? ip : t.Host;
+  p.url = p.scheme + "://" + withPort(p.host, p.port) + t.httpPath();
+  p.dial = withPort(ip, p.port);
+  return p;
+}
+
+httpResult runHTTP(const std::string& ip, const std::string& scope, const std::string& via,
+                   const std::string& scheme, const Target& t) {
+  httpPlan plan = planHTTP(ip, scheme, t);
+  httpResult r;
+  r.IP = ip;
+  r.Scope = scope;
+  r.Via = via;
+  r.URL = plan.url;
+  r.SNI = plan.host;
+  r.TLS = plan.scheme == "https";
+  if (!safeTraceHost(ip)) {
+    r.Error = "ungültige IP";
+    return r;
+  }
+
+  globalInitOnce();
+  UrlPtr url(curl_url());
+  if (!url) {
+    r.Error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    return r;
+  }
+  if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, plan.url.c_str(), 0)) {
+    r.Error = curl_url_strerror(uc);
+    return r;
+  }
+
+  // An empty host and port in front apply the dial address to every connection of the
+  // handle, whatever the URL names; curl still sends the URL's name as SNI.
+  SlistPtr connectTo(curl_slist_append(nullptr, ("::" + plan.dial).c_str()));
+  SlistPtr headers;
+  for (const std::string& line : {"Host: " + plan.host, "User-Agent: " + std::string(kUserAgent),
+                                  std::string("Accept: */*"), std::string("Connection: close")}) {
+    // On failure curl_slist_append returns null and leaves the list as it was.
+    if (curl_slist* l = curl_slist_append(headers.get(), line.c_str())) {
+      (void)headers.release();
+      headers.reset(l);
+    }
+  }
+
+  // Declared after the lists and the URL it points to, so it goes first.
+  EasyPtr h(curl_easy_init());
+  if (!h) {
+    r.Error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+    return r;
+  }
+  Exchange x;
+  x.h = h.get();
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  CURL* c = h.get();
+  curl_easy_setopt(c, CURLOPT_CURLU, url.get());
+  curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo.get());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  // curl counts the TLS handshake into the connect phase, so this also bounds the handshake.
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 10000L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, onRequest);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, &x);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &x);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &x);
+  if (r.TLS) installZELVerification(c);
+
+  CURLcode rc = curl_easy_perform(c);
+  auto end = x.head ? *x.head : Clock::now();
+  if (x.sent) r.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(end - *x.sent).count();
+
+  // Once the head is in, the outcome is the status: a body that breaks off, runs into the
+  // time limit or is cut at the limit does not change it.
+  if (!x.head && rc != CURLE_OK) {
+    r.Error = trimCut(transferErrorText(c, rc, errbuf), 300);
+    return r;
+  }
+  long code = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+  r.Status = code;
+  if (code >= 200 && code <= 399) {
+    r.OK = true;
+  } else {
+    r.Error = "HTTP " + std::to_string(code);
+  }
+  return r;
+}
+
+}  // namespace zel

@@ -1,0 +1,230 @@
+#include "probes/http_probe.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "base/text.h"
+#include "support/support.h"
+
+namespace zel {
+namespace {
+
+Target target(const std::string& host, const std::string& scheme = "", int64_t port = 0,
+              const std::string& path = "") {
+  Target t;
+  t.Host = host;
+  t.HTTPScheme = scheme;
+  t.HTTPPort = port;
+  t.HTTPPath = path;
+  return t;
+}
+
+TEST(PlanHTTP, URLHostPortAndDial) {
+  struct Case {
+    const char* name;
+    std::string ip, scheme;
+    Target t;
+    httpPlan want;
+  } cases[] = {
+      {"name over an address, standard port written", "192.0.2.10", "https", target("zel.example"),
+       {"https", "zel.example", 443, "https://zel.example:443/", "192.0.2.10:443"}},
+      {"bracketed literal host becomes the probe address", "2001:db8::5", "http", target("[2001:db8::5]"),
+       {"http", "2001:db8::5", 80, "http://[2001:db8::5]:80/", "[2001:db8::5]:80"}},
+      {"name over an IPv6 address", "2001:db8::7", "https", target("zel.example", "https", 8443, "status"),
+       {"https", "zel.example", 8443, "https://zel.example:8443/status", "[2001:db8::7]:8443"}},
+      {"the target's port is for its own scheme only", "192.0.2.10", "http", target("h", "https", 8443),
+       {"http", "h", 80, "http://h:80/", "192.0.2.10:80"}},
+      {"port above range", "192.0.2.10", "https", target("h", "https", 70000), {"https", "h", 443, "https://h:443/", "192.0.2.10:443"}},
+      {"port 0", "192.0.2.10", "http", target("h", "http", 0), {"http", "h", 80, "http://h:80/", "192.0.2.10:80"}},
+      {"negative port", "192.0.2.10", "http", target("h", "http", -8080), {"http", "h", 80, "http://h:80/", "192.0.2.10:80"}},
+      {"blank path", "192.0.2.10", "http", target("h", "", 0, "   "), {"http", "h", 80, "http://h:80/", "192.0.2.10:80"}},
+      {"scheme in capitals with blanks", "192.0.2.10", " HTTP ", target("h", "http", 8080, "/x"),
+       {"http", "h", 8080, "http://h:8080/x", "192.0.2.10:8080"}},
+      {"unknown scheme", "192.0.2.10", "ftp", target("h"), {"https", "h", 443, "https://h:443/", "192.0.2.10:443"}},
+      {"empty scheme", "192.0.2.10", "", target("h"), {"https", "h", 443, "https://h:443/", "192.0.2.10:443"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httpPlan p = planHTTP(c.ip, c.scheme, c.t);
+    EXPECT_EQ(p.scheme, c.want.scheme);
+    EXPECT_EQ(p.host, c.want.host);
+    EXPECT_EQ(p.port, c.want.port);
+    EXPECT_EQ(p.url, c.want.url);
+    EXPECT_EQ(p.dial, c.want.dial);
+  }
+}
+
+TEST(RunHTTP, UnsafeAddressSendsNothing) {
+  for (const char* ip : {"", "-1", "1.2. 3.4", "1.2.3.4;x"}) {
+    SCOPED_TRACE(ip);
+    httpResult r = runHTTP(ip, "unknown", "system", "https", target("zel.example"));
+    EXPECT_FALSE(r.OK);
+    EXPECT_EQ(r.Error, "ungültige IP");
+    EXPECT_EQ(r.URL, "https://zel.example:443/");
+    EXPECT_EQ(r.SNI, "zel.example");
+    EXPECT_TRUE(r.TLS);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.ElapsedMs, 0);
+  }
+}
+
+TEST(RunHTTP, UnparsableURLIsTheParsersText) {
+  httpResult r = runHTTP("127.0.0.1", "private", "system", "http", target("bad host", "http", test::freePort()));
+  EXPECT_FALSE(r.OK);
+  EXPECT_EQ(r.URL.find("http://bad host:"), 0u);
+  EXPECT_EQ(r.Error, curl_url_strerror(CURLUE_BAD_HOSTNAME));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.ElapsedMs, 0);
+}
+
+bool haveIPv6Loopback() {
+  int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The loopback world: a plain and a TLS listener (certificate for "localhost" from a CA made
+// for the run and trusted through ZEL_IPERF_CA) on 127.0.0.1 and, when there is one, ::1.
+struct HTTPWorld {
+  test::TempDir dir;
+  int plain = test::freePort();
+  int tls = test::freePort();
+  bool v6 = haveIPv6Loopback();
+  std::unique_ptr<test::ScopedEnv> ca, cache, proxy;
+  test::Background server;
+  bool ready = false;
+
+  HTTPWorld() {
+    std::string certs = dir.file("pki");
+    if (test::run({test::sourceDir() + "/tests/fixtures/make_certs.sh", certs, "localhost"}) != 0) return;
+    ca = std::make_unique<test::ScopedEnv>("ZEL_IPERF_CA", certs + "/ca.pem");
+    cache = std::make_unique<test::ScopedEnv>("XDG_CACHE_HOME", dir.file("cache"));
+    // A proxy from the environment must not be used.
+    proxy = std::make_unique<test::ScopedEnv>("http_proxy", "http://127.0.0.1:1");
+    std::vector<std::string> argv{"/usr/bin/python3", test::sourceDir() + "/tests/fixtures/http_targets.py",
+                                  "--plain", std::to_string(plain), "--tls", std::to_string(tls),
+                                  "--cert", certs + "/chain.pem", "--key", certs + "/server.key",
+                                  "--bind", "127.0.0.1"};
+    if (v6) {
+      argv.push_back("--bind");
+      argv.push_back("::1");
+    }
+    server = test::Background(argv, {}, dir.file("server.log"));
+    ready = test::waitForPort("127.0.0.1", tls, std::chrono::seconds(10));
+  }
+};
+
+class HTTPLoopback : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { world = new HTTPWorld(); }
+  static void TearDownTestSuite() {
+    delete world;
+    world = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(world->ready) << test::slurp(world->dir.file("server.log")); }
+  std::vector<std::string> addresses() const {
+    std::vector<std::string> a{"127.0.0.1"};
+    if (world->v6) a.push_back("::1");
+    else std::cout << "[ SKIPPED  ] ::1 (no IPv6 loopback on this machine)\n";
+    return a;
+  }
+  int portFor(const std::string& scheme) const { return scheme == "http" ? world->plain : world->tls; }
+  static HTTPWorld* world;
+};
+HTTPWorld* HTTPLoopback::world = nullptr;
+
+TEST_F(HTTPLoopback, StatusDecidesTheOutcome) {
+  struct Case {
+    std::string path;
+    int64_t status;
+    bool ok;
+  } cases[] = {
+      {"ok", 200, true},
+      {"/status/301", 301, true},  // the Location is not followed (it would give 500)
+      {"/status/399", 399, true},
+      {"/status/400", 400, false},
+      {"/status/404", 404, false},
+      {"/slow-large", 200, true},  // stops after 4096 body bytes instead of waiting for 10 MB
+  };
+  for (const std::string& ip : addresses()) {
+    for (const std::string scheme : {"http", "https"}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(ip + " " + scheme + " " + c.path);
+        auto start = std::chrono::steady_clock::now();
+        httpResult r = runHTTP(ip, "private", "system", scheme, target("localhost", scheme, portFor(scheme), c.path));
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.OK, c.ok);
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_EQ(r.Error, c.ok ? "" : "HTTP " + std::to_string(c.status));
+        EXPECT_EQ(r.IP, ip);
+        EXPECT_EQ(r.SNI, "localhost");
+        EXPECT_EQ(r.TLS, scheme == "https");
+        EXPECT_EQ(r.URL, scheme + "://localhost:" + std::to_string(portFor(scheme)) + target("", "", 0, c.path).httpPath());
+        EXPECT_GE(r.ElapsedMs, 0);
+        // Not a speed figure: a probe that read the whole trickling body would sit until
+        // the 10 s limit.
+        EXPECT_LT(took, std::chrono::seconds(5));
+      }
+    }
+  }
+}
+
+// The server answers 200 only when Host (without port), User-Agent, Accept, Connection and,
+// over TLS, the SNI name are as they should be; otherwise 417 and the differences in its log.
+TEST_F(HTTPLoopback, RequestCarriesTheName) {
+  std::string path = "check?host=localhost&ua=ZEL-Tool.iperf%2F1.8.6%20%28Quellmark%20KWT%29";
+  for (const std::string& ip : addresses()) {
+    for (const std::string scheme : {"http", "https"}) {
+      SCOPED_TRACE(ip + " " + scheme);
+      std::string p = path + (scheme == "https" ? "&sni=localhost" : "");
+      httpResult r = runHTTP(ip, "private", "system", scheme, target("localhost", scheme, portFor(scheme), p));
+      EXPECT_TRUE(r.OK) << r.Error << "\n" << test::slurp(world->dir.file("server.log"));
+      EXPECT_EQ(r.Status, 200);
+    }
+  }
+  // The check itself bites: another expected name gives 417.
+  httpResult r = runHTTP("127.0.0.1", "private", "system", "http",
+                         target("localhost", "http", world->plain, "check?host=elsewhere"));
+  EXPECT_EQ(r.Status, 417);
+}
+
+TEST_F(HTTPLoopback, RefusedPort) {
+  int closed = test::freePort();
+  for (const std::string scheme : {"http", "https"}) {
+    SCOPED_TRACE(scheme);
+    httpResult r = runHTTP("127.0.0.1", "private", "system", scheme, target("localhost", scheme, closed));
+    EXPECT_FALSE(r.OK);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.ElapsedMs, 0);  // no request went out
+    EXPECT_NE(r.Error.find("onnect"), std::string::npos) << r.Error;
+    EXPECT_EQ(r.Error, trim(r.Error));
+  }
+}
+
+// An address literal as target host sends no server name, and the trust check refuses that;
+// plain HTTP to the same literal works like any other target.
+TEST_F(HTTPLoopback, LiteralHostOverHTTPSFails) {
+  httpResult r = runHTTP("127.0.0.1", "private", "system", "https", target("127.0.0.1", "https", world->tls, "ok"));
+  EXPECT_FALSE(r.OK);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.SNI, "127.0.0.1");
+  EXPECT_EQ(r.URL, "https://127.0.0.1:" + std::to_string(world->tls) + "/ok");
+  EXPECT_NE(r.Error.find("TLS: ServerName fehlt"), std::string::npos) << r.Error;
+
+  httpResult plain = runHTTP("127.0.0.1", "private", "system", "http", target("127.0.0.1", "http", world->plain, "ok"));
+  EXPECT_TRUE(plain.OK) << plain.Error;
+  EXPECT_EQ(plain.Status, 200);
+}
+
+}  // namespace
+}  // namespace zel
