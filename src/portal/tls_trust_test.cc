@@ -1,0 +1,270 @@
+#include "portal/tls_trust.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "platform/fs.h"
+#include "portal/tls_test_pki.h"
+#include "support/support.h"
+
+namespace zel {
+namespace {
+
+using test::pkiCerts;
+using test::pkiFile;
+using test::ScopedEnv;
+using test::subjectCN;
+using test::TempDir;
+
+class TLSTrust : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(test::tlsPKIDir().empty()) << "tls_pki.sh failed"; }
+
+  // Stands in for the operating system's store: OpenSSL's default locations pointed at the
+  // given root file and an empty folder.
+  RootPool systemStoreWith(const std::string& rootName) {
+    ScopedEnv file("SSL_CERT_FILE", pkiFile(rootName + ".pem"));
+    ScopedEnv dir("SSL_CERT_DIR", emptyDir.path);
+    return newSystemRootPool();
+  }
+
+  RootPool extraPoolFromFolder(const std::string& bundle, const std::string& dir, const std::string& caPath) {
+    ScopedEnv file("SSL_CERT_FILE", pkiFile("os-root.pem"));
+    ScopedEnv certDir("SSL_CERT_DIR", emptyDir.path);
+    return buildExtraRootPool(bundle, dir, caPath);
+  }
+
+  TempDir emptyDir;
+};
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+TEST(CertBundle, TakesPEMFilesInByteOrderEachEndingInALineFeed) {
+  std::vector<EmbeddedFile> files = {
+      {"z.pem", "Z\n"}, {"A.PEM", "a"}, {"readme.txt", "no"}, {"e.pem", ""}, {"x.pem.bak", "no"}};
+  EXPECT_EQ(buildCertBundle(files), "a\n\nZ\n");
+}
+
+TEST(CertBundle, EmbeddedCertificatesAreTheBundlesCertificates) {
+  EXPECT_FALSE(embeddedCerts().empty());
+  EXPECT_EQ(embeddedCerts().size(), parsePEMCerts(certBundle()).size());
+  EXPECT_EQ(certBundle().back(), '\n');
+}
+
+TEST_F(TLSTrust, ParsePEMCertsKeepsOnlyCertificateBlocksThatParse) {
+  std::string root = test::slurp(pkiFile("own-root.pem"));
+  std::string trusted = root;
+  for (std::string from : {"BEGIN CERTIFICATE", "END CERTIFICATE"}) {
+    trusted.replace(trusted.find(from), from.size(), from.substr(0, 4) + "TRUSTED " + from.substr(4));
+  }
+  std::string text = "leading text\n" + root + test::slurp(pkiFile("own-root.key")) +
+                     "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n" +
+                     "-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n" + trusted + "between\n" +
+                     test::slurp(pkiFile("own-inter.pem")) + "trailing";
+  CertList certs = parsePEMCerts(text);
+  ASSERT_EQ(certs.size(), 2u);
+  EXPECT_EQ(subjectCN(certs[0].get()), "ZEL Test Own Root");
+  EXPECT_EQ(subjectCN(certs[1].get()), "ZEL Test Own Intermediate");
+  EXPECT_TRUE(parsePEMCerts("").empty());
+  EXPECT_TRUE(parsePEMCerts("-----BEGIN CERTIFICATE-----\nMIIB").empty());
+}
+
+TEST_F(TLSTrust, SelectLeafTakesTheFirstServerCertificate) {
+  struct Case {
+    std::vector<std::string> sent;
+    std::string leafCN;
+    std::vector<std::string> othersCN;
+  } cases[] = {
+      {{"own-leaf", "own-inter"}, "localhost", {"ZEL Test Own Intermediate"}},
+      // An authority sent first: the certificate with DNS names is the leaf.
+      {{"own-inter", "own-leaf"}, "localhost", {"ZEL Test Own Intermediate"}},
+      // No DNS names: a common name on a certificate that is no authority.
+      {{"own-root", "name-cn", "own-inter"}, "Host.Example.Test", {"ZEL Test Own Root", "ZEL Test Own Intermediate"}},
+      // Nothing qualifies: the first one.
+      {{"own-root", "own-inter"}, "ZEL Test Own Root", {"ZEL Test Own Intermediate"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent.front() + "," + c.sent.back());
+    LeafChoice lc = selectLeaf(pkiCerts(c.sent));
+    ASSERT_TRUE(lc.leaf);
+    EXPECT_EQ(subjectCN(lc.leaf.get()), c.leafCN);
+    std::vector<std::string> others;
+    for (const auto& o : lc.others) others.push_back(subjectCN(o.get()));
+    EXPECT_EQ(others, c.othersCN);
+  }
+}
+
+TEST_F(TLSTrust, ChainAttemptsInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sent;
+    std::vector<std::string> embedded;
+    std::optional<std::vector<std::string>> extra;  // nullopt: no extra pool
+    std::string want;                               // empty: accepted
+  } cases[] = {
+      {"system store, intermediate carried", {"os-leaf"}, {"os-inter"}, std::nullopt, ""},
+      {"system store, intermediate neither sent nor carried", {"os-leaf"}, {}, std::nullopt,
+       "TLS Kette für localhost (eingebettete CAs: 0, Aussteller: ZEL Test OS Intermediate): "
+       "unable to get local issuer certificate"},
+      {"without extra pool the first attempt decides", {"own-leaf", "own-inter"}, {"own-root"}, std::nullopt,
+       "TLS Kette für localhost (eingebettete CAs: 1, Aussteller: ZEL Test Own Intermediate): "
+       "self-signed certificate in certificate chain"},
+      {"extra pool", {"own-leaf", "own-inter"}, {}, std::vector<std::string>{"own-root"}, ""},
+      {"authority first, leaf second", {"own-inter", "own-leaf"}, {}, std::vector<std::string>{"own-root"}, ""},
+      {"bundle alone", {"own-leaf", "own-inter"}, {"own-root"}, std::vector<std::string>{}, ""},
+      // Every member of a root pool is an anchor, the bundle's intermediates included.
+      {"bundle alone, carried intermediate", {"own-leaf"}, {"own-inter"}, std::vector<std::string>{}, ""},
+      {"carried intermediate is no anchor", {"own-leaf"}, {"own-inter"}, std::nullopt,
+       "TLS Kette für localhost (eingebettete CAs: 1, Aussteller: ZEL Test Own Intermediate): "
+       "unable to get local issuer certificate"},
+      {"no attempt trusts it", {"user-leaf"}, {"own-root"}, std::vector<std::string>{"own-root"},
+       "TLS Kette für localhost (eingebettete CAs: 1, Aussteller: ZEL Test User Root): "
+       "unable to get local issuer certificate"},
+      {"client certificate", {"client-leaf"}, {"own-root"}, std::vector<std::string>{"own-root"},
+       "TLS Kette für localhost (eingebettete CAs: 1, Aussteller: ZEL Test Own Root): "
+       "unsuitable certificate purpose"},
+  };
+  RootPool system = systemStoreWith("os-root");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RootPool extra = c.extra ? poolOf(pkiCerts(*c.extra)) : nullptr;
+    Err e = verifyZELConnectionWith({pkiCerts(c.sent), "localhost"}, pkiCerts(c.embedded), system.get(), extra.get());
+    EXPECT_EQ(e.failed, !c.want.empty());
+    EXPECT_EQ(e.text, c.want);
+  }
+}
+
+TEST_F(TLSTrust, NameCheck) {
+  struct Case {
+    std::string cert, host, want;
+  } cases[] = {
+      {"os-leaf", "LocalHost", ""},
+      {"name-san", "OTHER.example", ""},
+      {"name-san", "localhost",
+       "TLS: Name localhost passt nicht (CN=other.example SAN=other.example Aussteller=ZEL Test Own Root)"},
+      {"name-cn", "host.example.test", ""},
+      {"name-cn", "other.test", "TLS: Name other.test passt nicht (CN=Host.Example.Test SAN=— Aussteller=ZEL Test Own Root)"},
+      {"name-wild", "a.example.test", ""},
+      {"name-wild", "a.b.example.test",
+       "TLS: Name a.b.example.test passt nicht (CN=*.example.test SAN=— Aussteller=ZEL Test Own Root)"},
+  };
+  RootPool anchors = poolOf(pkiCerts({"own-root", "os-root"}));
+  RootPool none = poolOf({});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cert + " " + c.host);
+    Err e = verifyZELConnectionWith({pkiCerts({c.cert}), c.host}, pkiCerts({"os-inter"}), none.get(), anchors.get());
+    EXPECT_EQ(e.text, c.want);
+    EXPECT_EQ(e.failed, !c.want.empty());
+  }
+}
+
+TEST(HostMatchesCN, CommonNameFallback) {
+  struct Case {
+    const char* cn;
+    const char* host;
+    bool want;
+  } cases[] = {
+      {"portal.example.org", "PORTAL.Example.org", true},
+      {" portal.example.org ", "portal.example.org\t", true},
+      {"", "portal", false},
+      {"portal", "  ", false},
+      {"*.example.org", "a.example.org", true},
+      {"*.example.org", "A.EXAMPLE.ORG", true},
+      {"*.example.org", "a.b.example.org", false},
+      {"*.example.org", "example.org", false},
+      {"*.example.org", ".example.org", false},
+      {"*.example.org", "nodot", false},
+      {"a*.example.org", "ab.example.org", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cn) + " / " + c.host);
+    EXPECT_EQ(hostMatchesCN(c.cn, c.host), c.want);
+  }
+}
+
+TEST_F(TLSTrust, RefusalsBeforeAnyChainWork) {
+  EXPECT_EQ(verifyZELConnection({{}, ""}).text, "TLS: keine Serverzertifikate");
+  EXPECT_EQ(verifyZELConnection({{}, "localhost"}).text, "TLS: keine Serverzertifikate");
+  Err e = verifyZELConnection({pkiCerts({"own-leaf"}), ""});
+  EXPECT_TRUE(e.failed);
+  EXPECT_EQ(e.text, "TLS: ServerName fehlt");
+}
+
+TEST_F(TLSTrust, PortalCertDirUnderTheUserCache) {
+  TempDir cache;
+  {
+    ScopedEnv xdg("XDG_CACHE_HOME", cache.path);
+    EXPECT_EQ(portalCertDir(), cache.path + "/Quellmark/ZEL-Tool.iperf/certs");
+  }
+  ScopedEnv xdg("XDG_CACHE_HOME", std::nullopt);
+  ScopedEnv home("HOME", std::nullopt);
+  EXPECT_EQ(portalCertDir(), "");
+  ensureExtractedCerts();  // no folder, nothing to do
+}
+
+TEST_F(TLSTrust, BundleFileIsKeptEqualToTheBundle) {
+  TempDir cache;
+  ScopedEnv xdg("XDG_CACHE_HOME", cache.path);
+  std::string dir = portalCertDir();
+  ensureExtractedCerts();
+  std::string file = dir + "/harica-geant.pem";
+  EXPECT_EQ(test::slurp(file), certBundle());
+  EXPECT_EQ(modeOf(dir), 0700u);
+  EXPECT_EQ(modeOf(cache.path + "/Quellmark"), 0700u);
+  EXPECT_EQ(modeOf(file), 0600u);
+
+  // A user's edit does not last: making the pool writes the bundle again.
+  ASSERT_FALSE(writeFile(file, "edited\n", 0644));
+  RootPool pool = extraPoolFromFolder(certBundle(), dir, "");
+  EXPECT_EQ(test::slurp(file), certBundle());
+  EXPECT_EQ(modeOf(file), 0600u);
+}
+
+TEST_F(TLSTrust, UserAuthoritiesFromTheFolder) {
+  struct Case {
+    const char* fileName;
+    bool trusted;
+  } cases[] = {
+      {"campus.crt", true}, {"CAMPUS.CER", true}, {"campus.Pem", true}, {"campus.txt", false}, {"campus.crt.old", false},
+  };
+  RootPool none = poolOf({});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    TempDir dir;
+    ASSERT_FALSE(writeFile(dir.file(c.fileName), test::slurp(pkiFile("user-root.pem")), 0600));
+    ASSERT_FALSE(makeDirs(dir.file("folder.pem"), 0700));  // folders are not read
+    RootPool pool = extraPoolFromFolder("", dir.path, "");
+    Err e = verifyZELConnectionWith({pkiCerts({"user-leaf"}), "localhost"}, {}, none.get(), pool.get());
+    EXPECT_EQ(e.failed, !c.trusted) << e.text;
+  }
+}
+
+TEST_F(TLSTrust, ExtraPoolHoldsSystemRootsBundleAndCAFile) {
+  TempDir dir;
+  std::string bundle = test::slurp(pkiFile("own-root.pem"));
+  RootPool none = poolOf({});
+  auto accepted = [&](const RootPool& pool, const std::vector<std::string>& sent) {
+    return !verifyZELConnectionWith({pkiCerts(sent), "localhost"}, {}, none.get(), pool.get()).failed;
+  };
+
+  RootPool withCA = extraPoolFromFolder(bundle, dir.path, pkiFile("user-root.pem"));
+  EXPECT_TRUE(accepted(withCA, {"user-leaf"}));
+  EXPECT_TRUE(accepted(withCA, {"own-leaf", "own-inter"}));
+  EXPECT_TRUE(accepted(withCA, {"os-leaf", "os-inter"}));
+
+  // A ZEL_IPERF_CA that names a missing file changes nothing.
+  RootPool missing = extraPoolFromFolder(bundle, dir.path, dir.file("missing.pem"));
+  EXPECT_FALSE(accepted(missing, {"user-leaf"}));
+  EXPECT_TRUE(accepted(missing, {"own-leaf", "own-inter"}));
+  EXPECT_TRUE(accepted(missing, {"os-leaf", "os-inter"}));
+  EXPECT_EQ(test::slurp(dir.file("harica-geant.pem")), bundle);
+}
+
+}  // namespace
+}  // namespace zel
