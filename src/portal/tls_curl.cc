@@ -76,6 +76,8 @@ int verifyPeer(X509_STORE_CTX* x, void* arg) {
   } catch (const std::exception& ex) {
     // Nothing may unwind through OpenSSL; a check that cannot run refuses.
     e = Err::of(std::string("TLS: ") + ex.what());
+  } catch (...) {
+    e = Err::of("TLS: Prüfung fehlgeschlagen");
   }
   if (e) {
     setRejection(h, e.text.empty() ? "TLS: abgelehnt" : e.text);
