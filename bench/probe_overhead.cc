@@ -74,6 +74,16 @@ int main(int argc, char** argv) {
     return !zel::runProcess({c.program, c.args, "", std::chrono::seconds(12), true}).runError;
   }, &fail);
   row("ping", ping, bare);
+  // The two-second runs above drown the probe's own work in scheduling noise; this is that
+  // work alone (text clean-up and the five patterns) on a real output.
+  zel::ToolCommand pc = zel::pingArgs("127.0.0.1");
+  std::string out = zel::runProcess({pc.program, pc.args, "", std::chrono::seconds(12), true}).out;
+  double parse = meanMs(1000, [&] {
+    zel::pingResult r;
+    zel::parsePingOutput(zel::dropInvalidUTF8(out), &r);
+    return r.Recv == 3;
+  }, &fail);
+  std::printf("%-8s parse %9.3f ms\n", "ping", parse);
 
   for (const std::string scheme : {"http", "https"}) {
     zel::Target t;
