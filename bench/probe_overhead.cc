@@ -38,13 +38,13 @@ double meanMs(int n, const std::function<bool()>& fn, int* failures) {
 
 // curl's own measure of one exchange (connect, TLS, request, response), without its start-up.
 bool curlTime(const std::string& url, const std::string& dial, const std::string& ca, double* ms) {
-  zel::ProcessSpec spec;
-  spec.program = "curl";
-  spec.args = {"-s", "-o", "/dev/null", "--noproxy", "*", "--http1.1", "--connect-to", "::" + dial,
+  zel::ProcessSpec proc;
+  proc.program = "curl";
+  proc.args = {"-s", "-o", "/dev/null", "--noproxy", "*", "--http1.1", "--connect-to", "::" + dial,
                "-w", "%{time_total}", url};
-  if (!ca.empty()) spec.args.insert(spec.args.begin(), {"--cacert", ca});
-  spec.deadline = std::chrono::seconds(15);
-  zel::ProcessResult r = zel::runProcess(spec);
+  if (!ca.empty()) proc.args.insert(proc.args.begin(), {"--cacert", ca});
+  proc.deadline = std::chrono::seconds(15);
+  zel::ProcessResult r = zel::runProcess(proc);
   if (r.runError) return false;
   *ms = std::strtod(r.out.c_str(), nullptr) * 1000;
   return true;

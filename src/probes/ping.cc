@@ -115,12 +115,12 @@ pingResult runPingWith(const std::string& ip, const std::string& scope, const st
   line.insert(line.end(), cmd.args.begin(), cmd.args.end());
   r.Cmd = std::move(line);
 
-  ProcessSpec spec;
-  spec.program = cmd.program;
-  spec.args = cmd.args;
-  spec.deadline = deadline;
-  spec.mergeOutput = true;
-  ProcessResult run = runProcess(spec);
+  ProcessSpec proc;
+  proc.program = cmd.program;
+  proc.args = cmd.args;
+  proc.deadline = deadline;
+  proc.mergeOutput = true;
+  ProcessResult run = runProcess(proc);
 
   std::string text = dropInvalidUTF8(run.out);
   parsePingOutput(text, &r);

@@ -95,12 +95,12 @@ traceResult runTracerouteWith(const std::string& host, std::chrono::milliseconds
   line.insert(line.end(), cmd.args.begin(), cmd.args.end());
   r.Cmd = std::move(line);
 
-  ProcessSpec spec;
-  spec.program = cmd.program;
-  spec.args = cmd.args;
-  spec.deadline = deadline;
-  spec.mergeOutput = false;
-  ProcessResult run = runProcess(spec);
+  ProcessSpec proc;
+  proc.program = cmd.program;
+  proc.args = cmd.args;
+  proc.deadline = deadline;
+  proc.mergeOutput = false;
+  ProcessResult run = runProcess(proc);
 
   r.Raw = joinOutput(run.out, run.err);
   r.Hops = parseTraceHops(r.Raw);
