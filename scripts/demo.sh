@@ -16,9 +16,9 @@ trap 'bash "$world" stop "$state" >/dev/null 2>&1 || true; rm -rf "$state"' EXIT
 eval "$(bash "$world" start "$state" "$build")"
 
 set +e
-ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_FB="${ZEL_IPERF_FB:-inf}" \
+ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_FB="${ZEL_IPERF_FB:-info}" \
   ZEL_IPERF_NOTE="${ZEL_IPERF_NOTE:-Demo-Lauf gegen die lokale Portal-Attrappe}" \
-  "$build/zel-tool-iperf"
+  bash "$world" exec "$state" "$build/zel-tool-iperf"
 status=$?
 set -e
 echo
