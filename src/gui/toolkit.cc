@@ -100,15 +100,17 @@ void applyTheme() {
 }
 
 ImVec4 emphasisColor(Emphasis e) {
+  // Byte values, so the drawn pixels carry exactly these colours.
+  auto byteColor = [](int r, int g, int b) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); };
   switch (e) {
     case Emphasis::High:
-      return ImVec4(0.16f, 0.38f, 1.00f, 1.0f);  // primary #2962FF
+      return byteColor(41, 98, 255);  // primary #2962FF
     case Emphasis::Warning:
-      return ImVec4(0.80f, 0.45f, 0.00f, 1.0f);
+      return byteColor(204, 115, 0);  // #CC7300
     case Emphasis::Danger:
-      return ImVec4(0.83f, 0.16f, 0.16f, 1.0f);  // error colour
+      return byteColor(212, 41, 41);  // error colour #D42929
     case Emphasis::Success:
-      return ImVec4(0.09f, 0.52f, 0.25f, 1.0f);
+      return byteColor(23, 133, 64);  // #178540
     case Emphasis::Standard:
       break;
   }

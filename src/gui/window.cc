@@ -85,7 +85,9 @@ void drawControls(mainWindow& w, const guiFonts& fonts) {
   drawButton(w.Start, fonts, ImVec2(0, 0));
 }
 
-void drawFrame(mainWindow& w, const guiFonts& fonts, const texture& logo) {
+// Returns true when one more frame is needed to finish what this one started.
+bool drawFrame(mainWindow& w, const guiFonts& fonts, const texture& logo) {
+  bool again = false;
   ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
@@ -114,13 +116,16 @@ void drawFrame(mainWindow& w, const guiFonts& fonts, const texture& logo) {
   ImGui::BeginChild("##log", ImVec2(ImGui::GetContentRegionAvail().x, logHeight), true);
   drawLabel(w.Log, fonts);
   if (w.ScrollLogToBottom) {
+    // The scroll is applied at the next frame's Begin, against this frame's content height.
     ImGui::SetScrollHereY(1.0f);
     w.ScrollLogToBottom = false;
+    again = true;
   }
   ImGui::EndChild();
   drawButton(w.End, fonts, ImVec2(ImGui::GetContentRegionAvail().x, 0));
   drawLabel(w.Footer, fonts);
   ImGui::End();
+  return again;
 }
 
 // Ends the process after the window closed while the run task still works: the task may
@@ -191,6 +196,8 @@ void runGUI() {
   glfwShowWindow(win);
 
   int settle = kSettleFrames;
+  // Each pass waits for something to change, then draws; drawing a frame without a reason
+  // would cost a core with software OpenGL.
   while (!glfwWindowShouldClose(win) && !w->App.QuitRequested) {
     bool animating = w->Progress.Visible && w->Progress.Animating;
     if (settle > 0)
@@ -199,14 +206,16 @@ void runGUI() {
       glfwWaitEventsTimeout(kAnimationPeriod);
     else
       glfwWaitEvents();
-    if (drainUI(w->App) > 0 || gInputSeen) settle = kSettleFrames;
+    // A posted change needs one frame; input needs a few so hover and popups settle.
+    if (drainUI(w->App) > 0) settle = std::max(settle, 1);
+    if (gInputSeen) settle = kSettleFrames;
     gInputSeen = false;
     if (w->App.QuitRequested || glfwWindowShouldClose(win)) break;
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    drawFrame(*w, fonts, logo);
+    bool again = drawFrame(*w, fonts, logo);
     ImGui::Render();
     int fbw = 0, fbh = 0;
     glfwGetFramebufferSize(win, &fbw, &fbh);
@@ -217,6 +226,7 @@ void runGUI() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(win);
     if (settle > 0) --settle;
+    if (again) settle = std::max(settle, 1);
   }
 
   glfwHideWindow(win);

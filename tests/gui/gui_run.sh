@@ -1,0 +1,120 @@
+#!/bin/bash
+# Drives the real window as a person would: pick a department, type a description, start,
+# and then either let the run finish (MODE=finish: grid colours and countdown are checked on
+# a screenshot, "Ende" must end the process with 0) or close the window during the run
+# (MODE=close: the process must end at once with 0).
+#
+# Usage: gui_run.sh MODE EXE WMCLOSE OUTDIR
+# Runs in a private network namespace (only loopback) with its own Xvfb, so the run's
+# traffic, including the failing portal post, stays inside the test.
+set -u
+MODE=$1 EXE=$2 WMCLOSE=$3 OUT=$4
+TITLE="ZEL-Tool.iperf 1.8.6"
+
+if [ -z "${ZEL_GUI_INNER:-}" ]; then
+  export ZEL_GUI_INNER=1
+  if unshare -n true 2>/dev/null; then
+    exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' \
+      xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  fi
+  echo "note: no network namespace available; running on the host's loopback" >&2
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+APP=""
+IPERF=""
+cleanup() {
+  [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
+  [ -n "$IPERF" ] && kill "$IPERF" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; import -window root "$OUT/$MODE-fail.png" 2>/dev/null; exit 1; }
+
+PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+iperf3 -s -B 127.0.0.1 -p "$PORT" >"$WORK/iperf.log" 2>&1 &
+IPERF=$!
+
+export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK"
+export ZEL_IPERF_TARGETS="127.0.0.1:$PORT, localhost:$PORT"
+export ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1
+unset ZEL_IPERF_CLI
+"$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+APP=$!
+
+# Bounded polls: each waits for a condition, at most the given tenths of a second.
+poll() {  # poll TENTHS COMMAND...
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+WIN=""
+findwin() { WIN=$(xdotool search --name "^$TITLE\$" 2>/dev/null | head -1); [ -n "$WIN" ]; }
+poll 100 findwin || fail "window did not appear"
+shot() { rm -f "$1"; import -window "$WIN" "$1" 2>/dev/null; }
+# Pixels of exactly one colour inside a region of a screenshot (x y w h of the window).
+count() {  # count FILE COLOUR [GEOMETRY]
+  local f=$1 c=$2 g=${3:-}
+  [ -s "$f" ] || { echo 0; return; }
+  if [ -n "$g" ]; then convert "$f" -crop "$g" +repage "$WORK/crop.png"; f="$WORK/crop.png"; fi
+  convert "$f" -alpha off -fill black +opaque "$c" -fill white -opaque "$c" \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+atleast() { [ "$(count "$@")" -ge "$N" ]; }
+state() {  # state N FILE COLOUR [GEOMETRY]: fresh screenshot, then at least N pixels
+  N=$1; shift; shot "$WORK/now.png"; atleast "$WORK/now.png" "$@"
+}
+
+PRIMARY="#2962FF"   # high emphasis (start button, progress bar, running status)
+DANGER="#D42929"    # danger emphasis (end button, failed countdown)
+SUCCESS="#178540"   # success emphasis (finished countdown)
+
+poll 50 state 50 "#FFFFFF" "860x40+300+100" || fail "window not drawn"
+# Department: open the drop-down, take its first entry; the start button turns primary.
+xdotool mousemove --window "$WIN" 450 112 click 1
+poll 30 state 20 "#FFFFFF" "500x30+300+135" || fail "drop-down did not open"
+xdotool mousemove --window "$WIN" 360 142 click 1
+poll 30 state 200 "$PRIMARY" "140x26+10+196" || fail "start button not enabled after choosing"
+xdotool mousemove --window "$WIN" 450 163 click 1
+xdotool type --delay 5 "Raum 2.14 WLAN Test"
+xdotool mousemove --window "$WIN" 78 209 click 1
+# Running: the progress bar animates in primary colour below the status line.
+poll 50 state 200 "$PRIMARY" "840x12+10+90" || fail "progress bar not shown after start"
+shot "$OUT/$MODE-running.png"
+
+if [ "$MODE" = close ]; then
+  "$WMCLOSE" "$WIN" || fail "could not send close"
+  poll 30 sh -c "! kill -0 $APP 2>/dev/null" || fail "process still running 3 s after the window closed"
+  wait "$APP"; rc=$?; APP=""
+  [ "$rc" = 0 ] || fail "exit code $rc after closing during the run"
+  echo "PASS close: process ended with 0"
+  exit 0
+fi
+
+# The run ends (two iperf3 targets, then the portal post fails inside the namespace): the
+# end button appears at the bottom and the status line counts down.
+geom() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; }
+geom
+endvisible() { state 2000 "$DANGER" "840x20+10+$((HEIGHT - 54))"; }
+poll 900 endvisible || fail "run did not finish within 90 s"
+shot "$OUT/$MODE-countdown.png"
+F="$OUT/$MODE-countdown.png"
+N=1
+green=$(count "$F" "#16753A"); grey=$(count "$F" "#4B5563")
+greyBorder=$(count "$F" "#1F2937"); lightText=$(count "$F" "#F3F4F6"); greenBorder=$(count "$F" "#053B1C")
+echo "cells: green=$green grey=$grey grey-border=$greyBorder light-grey-text=$lightText green-border=$greenBorder"
+[ "$green" -ge 4000 ] || fail "green cells missing (throughput cells)"
+[ "$grey" -ge 10000 ] || fail "grey cells missing (untested columns)"
+[ "$greyBorder" -ge 300 ] && [ "$greenBorder" -ge 200 ] || fail "cell borders missing"
+[ "$lightText" -ge 20 ] || fail "light-grey text on grey cells missing"
+# The status line shows the countdown in danger (failed post) or success emphasis.
+st=$(( $(count "$F" "$DANGER" "840x20+10+70") + $(count "$F" "$SUCCESS" "840x20+10+70") ))
+[ "$st" -ge 100 ] || fail "countdown text not shown in the status line"
+
+xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
+poll 30 sh -c "! kill -0 $APP 2>/dev/null" || fail "process still running 3 s after Ende"
+wait "$APP"; rc=$?; APP=""
+[ "$rc" = 0 ] || fail "exit code $rc after Ende"
+echo "PASS finish: grid coloured, countdown shown, Ende ended the process with 0"
