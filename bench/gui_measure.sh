@@ -8,17 +8,12 @@ set -u
 BUILD=$(cd "$1" && pwd); SECS=${2:-10}
 EXE=$BUILD/zel-tool-iperf
 TITLE="ZEL-Tool.iperf 1.8.6"
-if [ -z "${ZEL_GUI_INNER:-}" ]; then
-  export ZEL_GUI_INNER=1
-  if unshare -n true 2>/dev/null; then
-    exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' \
-      xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-  fi
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
+. "$(dirname "$0")/../tests/gui/lib.sh"
+gui_isolate "$0" "$@"
 
 WORK=$(mktemp -d); APP=""; IPERF=""
-trap '[ -n "$APP" ] && kill -9 $APP 2>/dev/null; [ -n "$IPERF" ] && kill $IPERF 2>/dev/null; rm -rf "$WORK"' EXIT
+trap '[ -n "$APP" ] && kill -9 $APP 2>/dev/null; [ -n "$IPERF" ] && kill $IPERF 2>/dev/null; [ -n "${XVFB_PID:-}" ] && kill $XVFB_PID; rm -rf "$WORK"' EXIT
+gui_start_xvfb "$WORK" || exit 1
 PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
 iperf3 -s -B 127.0.0.1 -p "$PORT" >/dev/null 2>&1 & IPERF=$!
 export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK" ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1

@@ -1,8 +1,9 @@
-# Window tests: the real executable under its own Xvfb, driven with xdotool.
+# Window tests: the real executable under its own Xvfb in a private network namespace,
+# driven with xdotool; screenshots are kept in gui-artifacts/ of the build tree.
 find_package(X11)
-find_program(XVFB_RUN xvfb-run)
+find_program(XVFB Xvfb)
 find_program(XDOTOOL xdotool)
-if(X11_FOUND AND XVFB_RUN AND XDOTOOL)
+if(X11_FOUND AND XVFB AND XDOTOOL)
   add_executable(zel_gui_wmclose ${CMAKE_CURRENT_SOURCE_DIR}/gui/wm_close.cc)
   target_link_libraries(zel_gui_wmclose PRIVATE X11::X11)
   foreach(mode finish close)

@@ -11,15 +11,8 @@ set -u
 MODE=$1 EXE=$2 WMCLOSE=$3 OUT=$4
 TITLE="ZEL-Tool.iperf 1.8.6"
 
-if [ -z "${ZEL_GUI_INNER:-}" ]; then
-  export ZEL_GUI_INNER=1
-  if unshare -n true 2>/dev/null; then
-    exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' \
-      xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-  fi
-  echo "note: no network namespace available; running on the host's loopback" >&2
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
+. "$(dirname "$0")/lib.sh"
+gui_isolate "$0" "$@"
 
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
@@ -28,9 +21,11 @@ IPERF=""
 cleanup() {
   [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
   [ -n "$IPERF" ] && kill "$IPERF" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+gui_start_xvfb "$WORK" || exit 1
 fail() { echo "FAIL: $*" >&2; import -window root "$OUT/$MODE-fail.png" 2>/dev/null; exit 1; }
 
 PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
