@@ -20,18 +20,6 @@ namespace {
 using std::chrono::milliseconds;
 using Addrs = std::vector<std::string>;
 
-// True when a socket can be bound to ::1 (the machine has IPv6 loopback).
-bool haveIPv6Loopback() {
-  int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_addr = in6addr_loopback;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // The stand-in public DNS server: dnsmasq on a loopback port with the answers of
 // tests/fixtures/dns/public.conf. dnsmasq serves TCP on the same port, which tells when it is up.
 struct StandInDNS {
@@ -40,7 +28,7 @@ struct StandInDNS {
   bool v6 = false;
 
   void start() {
-    v6 = haveIPv6Loopback();
+    v6 = test::haveIPv6Loopback();
     const std::string conf = test::sourceDir() + "/tests/fixtures/dns/public.conf";
     for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
       const int p = test::freePort();

@@ -82,24 +82,13 @@ TEST(RunHTTP, UnparsableURLIsTheParsersText) {
   EXPECT_EQ(r.ElapsedMs, 0);
 }
 
-bool haveIPv6Loopback() {
-  int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_addr = in6addr_loopback;
-  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // The loopback world: a plain and a TLS listener (certificate for "localhost" from a CA made
 // for the run and trusted through ZEL_IPERF_CA) on 127.0.0.1 and, when there is one, ::1.
 struct HTTPWorld {
   test::TempDir dir;
   int plain = test::freePort();
   int tls = test::freePort();
-  bool v6 = haveIPv6Loopback();
+  bool v6 = test::haveIPv6Loopback();
   std::unique_ptr<test::ScopedEnv> ca, cache, proxy;
   test::Background server;
   bool ready = false;

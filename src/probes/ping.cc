@@ -111,9 +111,7 @@ pingResult runPingWith(const std::string& ip, const std::string& scope, const st
   }
 
   ToolCommand cmd = pingArgs(ip);
-  std::vector<std::string> line{cmd.program.substr(cmd.program.find_last_of("/\\") + 1)};
-  line.insert(line.end(), cmd.args.begin(), cmd.args.end());
-  r.Cmd = std::move(line);
+  r.Cmd = commandLine(cmd);
 
   ProcessSpec proc;
   proc.program = cmd.program;

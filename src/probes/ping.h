@@ -18,6 +18,9 @@ struct ToolCommand {
 
 // The platform's ping command line for one address (Windows: "-n" "3" "-w" "2000" ADDR;
 // Linux: "-c" "3" "-W" "2" ADDR).
+// The command line as the result records show it: the program's base name, then the arguments.
+std::vector<std::string> commandLine(const ToolCommand& cmd);
+
 ToolCommand pingArgs(const std::string& ip);
 
 // Reads counts and times from ping output (Windows German/English and Unix forms) into

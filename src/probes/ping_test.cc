@@ -1,6 +1,8 @@
 #include "probes/ping.h"
 
 #include <gtest/gtest.h>
+
+#include "support/support.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,7 +67,9 @@ TEST(PingParse, CountsTimesAndLoss) {
     EXPECT_EQ(r.Recv, c.recv);
     EXPECT_DOUBLE_EQ(r.LossPct, c.loss);
     ASSERT_EQ(r.AvgMs.has_value(), c.avg.has_value());
-    if (c.avg) EXPECT_DOUBLE_EQ(*r.AvgMs, *c.avg);
+    if (c.avg) {
+      EXPECT_DOUBLE_EQ(*r.AvgMs, *c.avg);
+    }
   }
 }
 
@@ -168,21 +172,10 @@ TEST(RunPing, UnsafeAddressStartsNothing) {
   }
 }
 
-bool haveIPv6Loopback() {
-  int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_addr = in6addr_loopback;
-  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // The machine's own ping against loopback.
 TEST(RunPing, RealLoopback) {
   std::vector<std::string> addrs{"127.0.0.1"};
-  if (haveIPv6Loopback()) addrs.push_back("::1");
+  if (test::haveIPv6Loopback()) addrs.push_back("::1");
   else std::cout << "[ SKIPPED  ] ::1 (no IPv6 loopback on this machine)\n";
   for (const std::string& ip : addrs) {
     SCOPED_TRACE(ip);

@@ -2,6 +2,12 @@
 
 namespace zel {
 
+std::vector<std::string> commandLine(const ToolCommand& cmd) {
+  std::vector<std::string> line{cmd.program.substr(cmd.program.find_last_of("/\\") + 1)};
+  line.insert(line.end(), cmd.args.begin(), cmd.args.end());
+  return line;
+}
+
 ToolCommand windowsPingArgs(const std::string& ip) {
   return {"ping", {"-n", std::to_string(3), "-w", std::to_string(2000), ip}};
 }

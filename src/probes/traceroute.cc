@@ -10,10 +10,6 @@
 namespace zel {
 namespace {
 
-std::string baseName(const std::string& program) {
-  return program.substr(program.find_last_of("/\\") + 1);
-}
-
 // The captured streams as one text: standard output, then the trimmed standard error on its
 // own line, each with its invalid UTF-8 dropped; trimmed and cut for the run report.
 std::string joinOutput(const std::string& out, const std::string& err) {
@@ -91,9 +87,7 @@ traceResult runTracerouteWith(const std::string& host, std::chrono::milliseconds
     return r;
   }
   const ToolCommand& cmd = args.value;
-  std::vector<std::string> line{baseName(cmd.program)};
-  line.insert(line.end(), cmd.args.begin(), cmd.args.end());
-  r.Cmd = std::move(line);
+  r.Cmd = commandLine(cmd);
 
   ProcessSpec proc;
   proc.program = cmd.program;

@@ -1,6 +1,8 @@
 #include "probes/traceroute.h"
 
 #include <gtest/gtest.h>
+
+#include "support/support.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -162,7 +164,9 @@ TEST(RunTraceroute, Outcomes) {
     traceResult r = runTracerouteWith("10.1.1.1", std::chrono::milliseconds(300));
     EXPECT_EQ(r.OK, c.ok);
     EXPECT_EQ(r.Error, c.error);
-    if (c.raw != "*") EXPECT_EQ(r.Raw, c.raw);
+    if (c.raw != "*") {
+      EXPECT_EQ(r.Raw, c.raw);
+    }
     EXPECT_EQ(r.Hops.size(), c.hops);
     ASSERT_TRUE(r.Cmd);
     EXPECT_EQ(*r.Cmd, kLinuxCmd);
@@ -212,23 +216,12 @@ TEST(RunTraceroute, MissingTool) {
   EXPECT_EQ(r.Cmd->front(), "traceroute");
 }
 
-bool haveIPv6Loopback() {
-  int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_addr = in6addr_loopback;
-  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // The machine's own traceroute against loopback: one hop, the address itself. The IPv6-like
 // pattern needs a word boundary before its first character, so "::1" (which starts with a
 // colon) is not found and that hop carries no host.
 TEST(RunTraceroute, RealLoopback) {
   std::vector<std::string> hosts{"127.0.0.1"};
-  if (haveIPv6Loopback()) hosts.push_back("::1");
+  if (test::haveIPv6Loopback()) hosts.push_back("::1");
   else std::cout << "[ SKIPPED  ] ::1 (no IPv6 loopback on this machine)\n";
   for (const std::string& host : hosts) {
     SCOPED_TRACE(host);

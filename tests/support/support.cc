@@ -55,6 +55,17 @@ static int boundPort(int type) {
 int freePort() { return boundPort(SOCK_STREAM); }
 int freeUDPPort() { return boundPort(SOCK_DGRAM); }
 
+bool haveIPv6Loopback() {
+  int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
 bool waitForPort(const std::string& host, int port, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {

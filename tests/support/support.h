@@ -39,6 +39,8 @@ struct ScopedEnv {
 int freePort();
 // A UDP port on 127.0.0.1 that was free a moment ago.
 int freeUDPPort();
+// True when a socket can be bound to ::1 (the machine has IPv6 loopback).
+bool haveIPv6Loopback();
 // Waits until host:port accepts TCP connections; false after the limit.
 bool waitForPort(const std::string& host, int port, std::chrono::milliseconds limit);
 
