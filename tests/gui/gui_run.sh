@@ -6,7 +6,8 @@
 #
 # Usage: gui_run.sh MODE EXE WMCLOSE OUTDIR
 # Runs in a private network namespace (only loopback) with its own Xvfb, so the run's
-# traffic, including the failing portal post, stays inside the test.
+# traffic stays inside the test. MODE=finish measures against the stand-in world (portal
+# targets, report stored by the stand-in portal); MODE=close uses two iperf3 targets.
 set -u
 MODE=$1 EXE=$2 WMCLOSE=$3 OUT=$4
 TITLE="ZEL-Tool.iperf 1.8.6"
@@ -18,8 +19,10 @@ mkdir -p "$OUT"
 WORK=$(mktemp -d)
 APP=""
 IPERF=""
+WORLD="$(cd "$(dirname "$0")/../fixtures" && pwd)/standin_world.sh"
 cleanup() {
   [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
+  [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
   [ -n "$IPERF" ] && kill "$IPERF" 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
@@ -28,15 +31,18 @@ trap cleanup EXIT
 gui_start_xvfb "$WORK" || exit 1
 fail() { echo "FAIL: $*" >&2; import -window root "$OUT/$MODE-fail.png" 2>/dev/null; exit 1; }
 
-PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-iperf3 -s -B 127.0.0.1 -p "$PORT" >"$WORK/iperf.log" 2>&1 &
-IPERF=$!
-
 export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK"
-export ZEL_IPERF_TARGETS="127.0.0.1:$PORT, localhost:$PORT"
-export ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1
-unset ZEL_IPERF_CLI
-"$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+unset ZEL_IPERF_CLI ZEL_IPERF_TARGETS
+if [ "$MODE" = finish ]; then
+  eval "$(bash "$WORLD" start "$WORK/world" "$(dirname "$EXE")")" || fail "stand-in world did not start"
+  bash "$WORLD" exec "$WORK/world" "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+else
+  PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+  iperf3 -s -B 127.0.0.1 -p "$PORT" >"$WORK/iperf.log" 2>&1 &
+  IPERF=$!
+  export ZEL_IPERF_TARGETS="127.0.0.1:$PORT, localhost:$PORT" ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1
+  "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+fi
 APP=$!
 
 # Bounded polls: each waits for a condition, at most the given tenths of a second.
@@ -88,8 +94,8 @@ if [ "$MODE" = close ]; then
   exit 0
 fi
 
-# The run ends (two iperf3 targets, then the portal post fails inside the namespace): the
-# end button appears at the bottom and the status line counts down.
+# The run ends (the portal's two targets, then the report is posted): the end button appears
+# at the bottom and the status line counts down in success emphasis.
 geom() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; }
 geom
 endvisible() { state 2000 "$DANGER" "840x20+10+$((HEIGHT - 54))"; }
@@ -97,16 +103,17 @@ poll 900 endvisible || fail "run did not finish within 90 s"
 shot "$OUT/$MODE-countdown.png"
 F="$OUT/$MODE-countdown.png"
 N=1
-green=$(count "$F" "#16753A"); grey=$(count "$F" "#4B5563")
+green=$(count "$F" "#16753A"); grey=$(count "$F" "#4B5563"); orange=$(count "$F" "#C2410C")
 greyBorder=$(count "$F" "#1F2937"); lightText=$(count "$F" "#F3F4F6"); greenBorder=$(count "$F" "#053B1C")
-echo "cells: green=$green grey=$grey grey-border=$greyBorder light-grey-text=$lightText green-border=$greenBorder"
-[ "$green" -ge 4000 ] || fail "green cells missing (throughput cells)"
+echo "cells: green=$green orange=$orange grey=$grey grey-border=$greyBorder light-grey-text=$lightText green-border=$greenBorder"
+[ "$green" -ge 4000 ] || fail "green cells missing"
+[ "$orange" -ge 1500 ] || fail "orange cell missing (DNS answers only private addresses)"
 [ "$grey" -ge 10000 ] || fail "grey cells missing (untested columns)"
 [ "$greyBorder" -ge 300 ] && [ "$greenBorder" -ge 200 ] || fail "cell borders missing"
 [ "$lightText" -ge 20 ] || fail "light-grey text on grey cells missing"
-# The status line shows the countdown in danger (failed post) or success emphasis.
-st=$(( $(count "$F" "$DANGER" "840x20+10+70") + $(count "$F" "$SUCCESS" "840x20+10+70") ))
-[ "$st" -ge 100 ] || fail "countdown text not shown in the status line"
+# The status line shows the countdown in success emphasis: the portal took the report.
+[ "$(count "$F" "$SUCCESS" "840x20+10+70")" -ge 100 ] || fail "success countdown not shown in the status line"
+bash "$WORLD" show "$WORK/world" || fail "the stand-in portal stored no report"
 
 xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
 poll 30 sh -c "! kill -0 $APP 2>/dev/null" || fail "process still running 3 s after Ende"
