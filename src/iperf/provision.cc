@@ -38,7 +38,8 @@ std::string zipCodeText(int code) {
 }
 
 // Directories are marked by a trailing "/" or by the mode in the external attributes
-// (Unix: S_IFDIR in the upper half; DOS/NTFS/VFAT: the directory attribute bit).
+// (Unix and macOS: S_IFDIR in the upper half; DOS/NTFS/VFAT: the directory attribute bit).
+// Classic Mac OS (ZIP_OPSYS_MACINTOSH) keeps no Unix mode there, macOS (ZIP_OPSYS_OS_X) does.
 bool isDirEntry(zip_t* za, zip_uint64_t i, std::string_view name) {
   if (!name.empty() && name.back() == '/') return true;
   zip_uint8_t opsys = 0;
@@ -46,7 +47,7 @@ bool isDirEntry(zip_t* za, zip_uint64_t i, std::string_view name) {
   if (zip_file_get_external_attributes(za, i, 0, &opsys, &attr) != 0) return false;
   switch (opsys) {
     case ZIP_OPSYS_UNIX:
-    case ZIP_OPSYS_MACINTOSH:
+    case ZIP_OPSYS_OS_X:
       return ((attr >> 16) & 0170000u) == 0040000u;
     case ZIP_OPSYS_DOS:
     case ZIP_OPSYS_WINDOWS_NTFS:

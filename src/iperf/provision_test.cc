@@ -23,6 +23,7 @@ struct Entry {
   std::string data;
   bool unixDirMode = false;  // file entry whose external attributes say "directory"
   bool stored = false;       // no compression, so the data bytes appear as they are
+  zip_uint8_t opsys = ZIP_OPSYS_UNIX;  // system that made the entry (with unixDirMode)
 };
 
 // Builds a ZIP archive with libzip (through a file, read back into memory).
@@ -41,8 +42,12 @@ std::string buildZip(const std::vector<Entry>& entries) {
       idx = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
       if (idx >= 0 && e.stored) zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
     }
-    if (idx >= 0 && e.unixDirMode)
-      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX, (040755u) << 16);
+    if (idx >= 0 && e.unixDirMode) {
+      // DOS-style systems mark a directory by attribute bit 0x10, the others by S_IFDIR.
+      bool dos = e.opsys == ZIP_OPSYS_DOS || e.opsys == ZIP_OPSYS_WINDOWS_NTFS;
+      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, e.opsys,
+                                       dos ? 0x10u : (040755u) << 16);
+    }
     if (idx < 0) ADD_FAILURE() << "zip entry " << e.name << ": " << zip_strerror(za);
   }
   if (zip_close(za) != 0) return "";
@@ -158,6 +163,8 @@ TEST(IperfProvision, EntriesLandUnderTheirLastNameDirectlyInTheWorkDir) {
       {"x/../../cygwin1.dll", kRuntime},
       {"../../../evil.txt", "evil"},
       {"looks-like-a-file", "", true},
+      {"made-on-macos", "", true, false, ZIP_OPSYS_OS_X},
+      {"made-on-windows", "", true, false, ZIP_OPSYS_WINDOWS_NTFS},
       {"y/..", "skipped"},
       {"other/iperf3.exe", kClient},  // same last element: overwrites in archive order
   });
