@@ -32,16 +32,9 @@ using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 // What the callbacks of one transfer note down.
 struct Exchange {
   CURL* h = nullptr;
-  std::optional<Clock::time_point> sent;  // the request is about to go out
   std::optional<Clock::time_point> head;  // the final response head is complete
   size_t bodyBytes = 0;
 };
-
-// Called once the connection stands, right before the request is sent.
-int onRequest(void* data, char*, char*, int, int) {
-  static_cast<Exchange*>(data)->sent = Clock::now();
-  return CURL_PREREQFUNC_OK;
-}
 
 size_t onHeader(char* line, size_t size, size_t n, void* data) {
   auto* x = static_cast<Exchange*>(data);
@@ -150,17 +143,18 @@ httpResult runHTTP(const std::string& ip, const std::string& scope, const std::s
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 10000L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, onRequest);
-  curl_easy_setopt(c, CURLOPT_PREREQDATA, &x);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &x);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &x);
   if (r.TLS) installZELVerification(c);
 
+  // The time covers the whole exchange up to the response head, connect and TLS handshake
+  // included, and is kept when the exchange fails on the way.
+  const auto start = Clock::now();
   CURLcode rc = curl_easy_perform(c);
   auto end = x.head ? *x.head : Clock::now();
-  if (x.sent) r.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(end - *x.sent).count();
+  r.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
 
   // Once the head is in, the outcome is the status: a body that breaks off, runs into the
   // time limit or is cut at the limit does not change it.

@@ -1,5 +1,6 @@
 #include "probes/http_probe.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -194,10 +195,31 @@ TEST_F(HTTPLoopback, RefusedPort) {
     httpResult r = runHTTP("127.0.0.1", "private", "system", scheme, target("localhost", scheme, closed));
     EXPECT_FALSE(r.OK);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.ElapsedMs, 0);  // no request went out
+    EXPECT_GE(r.ElapsedMs, 0);
+    EXPECT_LT(r.ElapsedMs, 5000);
     EXPECT_NE(r.Error.find("onnect"), std::string::npos) << r.Error;
     EXPECT_EQ(r.Error, trim(r.Error));
   }
+}
+
+// A server that takes the connection but never answers the TLS hello: the probe gives up at
+// the 5 s handshake limit, and its time shows the wait instead of 0.
+TEST(RunHTTP, StalledHandshakeTimeIsRecorded) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), len), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);  // the kernel completes the handshake; nobody reads
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  httpResult r = runHTTP("127.0.0.1", "private", "system", "https", target("localhost", "https", ntohs(a.sin_port)));
+  ::close(fd);
+  EXPECT_FALSE(r.OK);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_FALSE(r.Error.empty());
+  EXPECT_GE(r.ElapsedMs, 4900) << r.Error;
+  EXPECT_LT(r.ElapsedMs, 10000) << r.Error;
 }
 
 // An address literal as target host sends no server name, and the trust check refuses that;
