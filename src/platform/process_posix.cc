@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -173,7 +174,9 @@ ProcessResult runProcess(const ProcessSpec& spec) {
 
   int status = 0;
   if (!killed && hasDeadline) {
-    // Output closed; the child may still be running (it closed its ends). Keep the deadline.
+    // Output closed; the child may still be running (it closed its ends). Keep the deadline,
+    // polling quickly first (the usual case is a child that is just exiting), then backing off.
+    useconds_t pause = 100;
     for (;;) {
       pid_t w = ::waitpid(pid, &status, WNOHANG);
       if (w == pid) break;
@@ -183,7 +186,8 @@ ProcessResult runProcess(const ProcessSpec& spec) {
         ::waitpid(pid, &status, 0);
         break;
       }
-      ::usleep(200);
+      ::usleep(pause);
+      pause = std::min<useconds_t>(pause * 2, 10000);
     }
   } else {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
