@@ -1,7 +1,7 @@
 # Assets become byte arrays in generated sources, written by a small host tool at build time.
 add_executable(zel_embedgen ${PROJECT_SOURCE_DIR}/cmake/embed_gen.cc)
 
-file(GLOB ZEL_CERT_FILES CONFIGURE_DEPENDS ${ZEL_SITE_CERTS_DIR}/*)
+file(GLOB ZEL_CERT_FILES LIST_DIRECTORIES false CONFIGURE_DEPENDS ${ZEL_SITE_CERTS_DIR}/*)
 list(SORT ZEL_CERT_FILES)
 add_custom_command(OUTPUT ${ZEL_GENERATED_DIR}/embedded_certs.cc
   COMMAND zel_embedgen ${ZEL_GENERATED_DIR}/embedded_certs.cc list embeddedCertFiles ${ZEL_CERT_FILES}
