@@ -9,6 +9,7 @@ namespace {
 struct FakeWorld {
   dnsResult dns;
   bool pingOK = true, httpOK = true, tcpOK = true, upOK = true, downOK = true;
+  std::string onlyOK;  // when set, the one HTTP or TCP call of this name succeeds, its siblings fail
   std::vector<std::string> calls;
 
   Probes probes() {
@@ -30,15 +31,17 @@ struct FakeWorld {
                     const Target&) {
       calls.push_back(scheme + " " + ip);
       httpResult r;
-      r.IP = ip, r.Scope = scope, r.OK = httpOK, r.TLS = scheme == "https", r.Status = httpOK ? 200 : 0;
-      if (!httpOK) r.Error = "refused";
+      const bool succeeds = onlyOK.empty() ? httpOK : calls.back() == onlyOK;
+      r.IP = ip, r.Scope = scope, r.OK = succeeds, r.TLS = scheme == "https", r.Status = succeeds ? 200 : 0;
+      if (!succeeds) r.Error = "refused";
       return r;
     };
     p.tcp = [this](const std::string& ip, const std::string&, const std::string&, int64_t port) {
       calls.push_back("tcp " + ip + " " + std::to_string(port));
       tcpResult r;
-      r.IP = ip, r.Port = port, r.OK = tcpOK;
-      if (!tcpOK) r.Error = "refused";
+      const bool succeeds = onlyOK.empty() ? tcpOK : calls.back() == onlyOK;
+      r.IP = ip, r.Port = port, r.OK = succeeds;
+      if (!succeeds) r.Error = "refused";
       return r;
     };
     p.trace = [this](const std::string& h) {
@@ -149,6 +152,24 @@ TEST(MeasureTarget, ErrorPrecedence) {
       EXPECT_EQ(lines[1], "  keine aufgelösten Adressen");
       EXPECT_TRUE(o.result.Pings.empty());
     }
+  }
+}
+
+// One successful try among the HTTP results, or among the TCP results, is enough.
+TEST(MeasureTarget, OneSuccessIsEnough) {
+  for (const char* only : {"http 10.0.0.1", "https 192.0.2.7", "tcp 192.0.2.7 22", "tcp 10.0.0.1 443"}) {
+    SCOPED_TRACE(only);
+    FakeWorld w;
+    w.dns = twoAddresses();
+    w.onlyOK = only;
+    Target t;
+    t.Host = "h";
+    const bool http = std::string(only).rfind("http", 0) == 0;
+    t.DoHTTP = http;
+    if (!http) t.TCPPorts = {22, 443};
+    auto o = measureTarget([](const std::string&) {}, "", t, w.probes());
+    EXPECT_EQ(http ? o.result.HTTP.size() : o.result.TCP.size(), 4u);
+    EXPECT_EQ(o.error, "");
   }
 }
 

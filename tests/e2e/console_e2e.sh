@@ -95,6 +95,9 @@ failures)
   [ $status -eq 0 ] || fail "exit status $status for a refused iperf3 port"
   expect_text "  Upload  FEHLER  "
   check "failed test in the report" 'r["ok"] is False and r["error"] != "" and r["results"][0]["upload"]["ok"] is False'
+  # No department and no note: neither header line, no params members, empty top-level texts.
+  grep -qE "^(FB|Notiz):" "$state/out" && fail "department or note line without either"
+  check "no department, no note" 'r["fachbereich"] == "" and r["description"] == "" and "fachbereich" not in r["params"] and "description" not in r["params"]'
   # The portal gone: the post fails, status 1, the table is still printed.
   bash "$world" stop "$state"
   run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_TARGETS="127.0.0.1:1"
