@@ -18,6 +18,10 @@ void setOnce(std::string& error, const std::string& text) {
 
 }  // namespace
 
+bool wantsThroughput(const Target& t) {
+  return t.DoIperf || (!t.DoDNS && !t.DoPing && !t.DoHTTP && t.TCPPorts.empty());
+}
+
 Probes realProbes() {
   return Probes{runDNS, runPing, runHTTP, runTCP, runTraceroute, runIperf};
 }
@@ -29,7 +33,7 @@ TargetOutcome measureTarget(const LogSink& log, const std::string& iperfPath, Ta
   serverResult& r = out.result;
 
   // A target that asks for nothing gets the throughput tests; the caller's list stays unchanged.
-  if (!t.DoIperf && !t.DoDNS && !t.DoPing && !t.DoHTTP && t.TCPPorts.empty()) t.DoIperf = true;
+  t.DoIperf = wantsThroughput(t);
 
   r.Label = t.Label;
   r.Server = t.Host;

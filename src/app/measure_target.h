@@ -37,6 +37,10 @@ struct TargetOutcome {
   std::string error;  // the target's first failure; empty when nothing failed
 };
 
+// Whether the target runs the throughput tests: its own switch, or the default for a target
+// that asks for nothing else.
+bool wantsThroughput(const Target& t);
+
 TargetOutcome measureTarget(const LogSink& log, const std::string& iperfPath, Target t,
                             const Probes& probes = realProbes());
 

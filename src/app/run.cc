@@ -99,7 +99,9 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
 
   std::string iperfPath;
   CleanupGuard cleanup;
-  if (std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.DoIperf; })) {
+  // A target that asks for nothing gets the throughput tests in its sequence, so it counts
+  // here too: otherwise its tests would run without a client and fail.
+  if (std::any_of(targets.begin(), targets.end(), wantsThroughput)) {
     IperfProvision prov = prepareIperf();
     cleanup.fn = prov.cleanup;
     if (prov.err) {

@@ -34,7 +34,14 @@ check() {  # description, python expression that must be True
   [ "$got" = "True" ] || fail "$1: $2 -> $got"
 }
 
-eval "$(bash "$world" start "$state" "$build")" || fail "stand-in world did not start"
+targets_file=""
+if [ "$case_name" = default_switch ]; then
+  # A portal target that asks for no test at all.
+  targets_file="$state/custom-targets.json"
+  echo '{"targets": [{"label": "Ohne Schalter", "host": "127.0.0.1", "port": 5201, "do_iperf": false}]}' \
+    >"$targets_file"
+fi
+eval "$(bash "$world" start "$state" "$build" $targets_file)" || fail "stand-in world did not start"
 
 case "$case_name" in
 portal_run)
@@ -80,6 +87,15 @@ dialogue)
   expect_line "Notiz:    Notiz aus der Pipe"
   expect_line "Ende mit Eingabe-Taste, sonst Schliessen in 180 s."
   check "department" 'r["fachbereich"] == "etit" and r["results"][0]["tests"] == ["traceroute","upload","download"]'
+  ;;
+default_switch)
+  # It gets the throughput tests, and the client is provisioned for them.
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1
+  status=$?
+  [ $status -eq 0 ] || fail "exit status $status"
+  grep -q "  Upload  FEHLER" "$state/out" && fail "throughput test without a client"
+  check "tests run" 'r["ok"] is True and r["results"][0]["tests"] == ["traceroute","upload","download"] and r["results"][0]["download"]["ok"]'
+  check "servers as loaded" 'r["params"]["servers"][0]["do_iperf"] is False'
   ;;
 failures)
   # No targets: the run stops before anything is measured; no table.
