@@ -23,7 +23,7 @@ const ImVec2 kLogoMin(180.0f, 56.0f);
 constexpr float kLogMinHeight = 140.0f;
 constexpr float kFormLabelWidth = 120.0f;
 // Frame rate while the progress bar animates; otherwise the loop sleeps until an event.
-constexpr double kAnimationPeriod = 1.0 / 30.0;
+constexpr double kAnimationPeriod = 1.0 / 20.0;
 // Frames drawn after an event so ImGui settles hover and popup states before sleeping.
 constexpr int kSettleFrames = 3;
 
