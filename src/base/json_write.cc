@@ -7,25 +7,6 @@
 namespace zel {
 namespace {
 
-size_t validSequence(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  size_t n;
-  unsigned cp, min;
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F, min = 0x80;
-  else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F, min = 0x800;
-  else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07, min = 0x10000;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 void quoteInto(std::string& o, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   o += '"';
@@ -53,7 +34,8 @@ void quoteInto(std::string& o, std::string_view s) {
       ++i;
       continue;
     }
-    size_t n = validSequence(s, i);
+    char32_t cp;
+    size_t n = decodeUTF8(s, i, &cp);
     if (n == 0) {
       o += "\\ufffd";
       ++i;

@@ -6,10 +6,8 @@
 #include <cstring>
 
 namespace zel {
-namespace {
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is not valid UTF-8.
-size_t decodeRune(std::string_view s, size_t i, char32_t* out) {
+size_t decodeUTF8(std::string_view s, size_t i, char32_t* out) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   if (c < 0x80) {
@@ -36,6 +34,8 @@ size_t decodeRune(std::string_view s, size_t i, char32_t* out) {
   *out = cp;
   return n;
 }
+
+namespace {
 
 void appendRune(std::string& o, char32_t cp) {
   if (cp < 0x80) {
@@ -88,7 +88,7 @@ std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e) {
     char32_t cp;
-    size_t n = decodeRune(s, b, &cp);
+    size_t n = decodeUTF8(s, b, &cp);
     if (n == 0 || !isSpaceRune(cp)) break;
     b += n;
   }
@@ -97,7 +97,7 @@ std::string trim(std::string_view s) {
     size_t k = e - 1;
     while (k > b && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && e - k < 4) --k;
     char32_t cp;
-    size_t n = decodeRune(s, k, &cp);
+    size_t n = decodeUTF8(s, k, &cp);
     if (n == 0 || k + n != e || !isSpaceRune(cp)) break;
     e = k;
   }
@@ -111,7 +111,7 @@ std::string toLower(std::string_view s) {
   o.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     char32_t cp;
-    size_t n = decodeRune(s, i, &cp);
+    size_t n = decodeUTF8(s, i, &cp);
     if (n == 0) {
       o += s[i++];
       continue;
@@ -149,7 +149,7 @@ std::string dropInvalidUTF8(std::string_view s) {
   o.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     char32_t cp;
-    size_t n = decodeRune(s, i, &cp);
+    size_t n = decodeUTF8(s, i, &cp);
     if (n == 0) {
       ++i;
       continue;
@@ -164,7 +164,7 @@ size_t codePoints(std::string_view s) {
   size_t count = 0;
   for (size_t i = 0; i < s.size(); ++count) {
     char32_t cp;
-    size_t n = decodeRune(s, i, &cp);
+    size_t n = decodeUTF8(s, i, &cp);
     i += n == 0 ? 1 : n;
   }
   return count;

@@ -30,6 +30,10 @@ std::string cutEllipsis(std::string_view s, size_t n);
 // trim, then cutEllipsis.
 std::string trimCut(std::string_view s, size_t n);
 
+// Length of the valid UTF-8 sequence at s[i] (its code point in *cp), or 0 when the bytes
+// there are not valid UTF-8 (overlong, surrogate, above U+10FFFF, cut off).
+size_t decodeUTF8(std::string_view s, size_t i, char32_t* cp);
+
 // Deletes every byte sequence that is not valid UTF-8 (nothing is put in its place).
 std::string dropInvalidUTF8(std::string_view s);
 // Number of Unicode code points (an invalid byte counts as one).
