@@ -41,11 +41,11 @@ std::string osVersion() {
   if (hasCmdInterpreter()) {
     // The version banner of the interpreter; it ends by itself, so no deadline, and it is
     // started like any ordinary program (no hidden-window request).
-    ProcessSpec spec;
-    spec.program = "cmd";
-    spec.args = {"/c", "ver"};
-    spec.hideWindow = false;
-    ProcessResult r = runProcess(spec);
+    ProcessSpec req;
+    req.program = "cmd";
+    req.args = {"/c", "ver"};
+    req.hideWindow = false;
+    ProcessResult r = runProcess(req);
     if (r.started && !r.runError) return trim(r.out);
   }
   return osVersionFrom("/etc/os-release");

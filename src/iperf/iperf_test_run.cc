@@ -102,14 +102,14 @@ testResult runIperfWith(const std::string& iperfPath, bool download, const Targe
   tr.Cmd.push_back("iperf3");
   tr.Cmd.insert(tr.Cmd.end(), args.begin(), args.end());
 
-  ProcessSpec spec;
-  spec.program = iperfPath;
-  spec.args = std::move(args);
+  ProcessSpec req;
+  req.program = iperfPath;
+  req.args = std::move(args);
   // The runtime library beside the client must be found, so run it in its own folder.
-  if (!iperfPath.empty()) spec.workDir = dirName(iperfPath);
-  spec.deadline = deadline;
-  spec.hideWindow = true;
-  ProcessResult pr = runProcess(spec);
+  if (!iperfPath.empty()) req.workDir = dirName(iperfPath);
+  req.deadline = deadline;
+  req.hideWindow = true;
+  ProcessResult pr = runProcess(req);
 
   const std::string errText = trim(pr.err);
   if (pr.runError && pr.out.empty()) {

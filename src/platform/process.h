@@ -31,7 +31,7 @@ struct ProcessResult {
   int exitCode = -1;
 };
 
-ProcessResult runProcess(const ProcessSpec& spec);
+ProcessResult runProcess(const ProcessSpec& req);
 
 // Full path of an executable found on the search path, or the empty text.
 std::string lookPath(const std::string& name);

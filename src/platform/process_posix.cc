@@ -51,30 +51,30 @@ std::string exitStatusText(unsigned long status) {
   return "exit status " + std::to_string(status);
 }
 
-ProcessResult runProcess(const ProcessSpec& spec) {
+ProcessResult runProcess(const ProcessSpec& req) {
   ProcessResult r;
-  std::string path = lookPath(spec.program);
+  std::string path = lookPath(req.program);
   if (path.empty()) {
-    if (spec.program.find('/') == std::string::npos) {
-      r.runError = Err::of("exec: \"" + spec.program + "\": executable file not found in $PATH");
+    if (req.program.find('/') == std::string::npos) {
+      r.runError = Err::of("exec: \"" + req.program + "\": executable file not found in $PATH");
     } else {
-      r.runError = Err::of("fork/exec " + spec.program + ": " +
-                           (::access(spec.program.c_str(), F_OK) == 0 ? "permission denied"
+      r.runError = Err::of("fork/exec " + req.program + ": " +
+                           (::access(req.program.c_str(), F_OK) == 0 ? "permission denied"
                                                                       : "no such file or directory"));
     }
     return r;
   }
 
   int outPipe[2], errPipe[2] = {-1, -1}, execPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || (!spec.mergeOutput && ::pipe2(errPipe, O_CLOEXEC) != 0) ||
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || (!req.mergeOutput && ::pipe2(errPipe, O_CLOEXEC) != 0) ||
       ::pipe2(execPipe, O_CLOEXEC) != 0) {
     r.runError = Err::of(std::string("pipe: ") + std::strerror(errno));
     return r;
   }
 
   std::vector<std::string> argvStore;
-  argvStore.push_back(spec.program);
-  argvStore.insert(argvStore.end(), spec.args.begin(), spec.args.end());
+  argvStore.push_back(req.program);
+  argvStore.insert(argvStore.end(), req.args.begin(), req.args.end());
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -90,9 +90,9 @@ ProcessResult runProcess(const ProcessSpec& spec) {
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     ::dup2(outPipe[1], 1);
-    ::dup2(spec.mergeOutput ? outPipe[1] : errPipe[1], 2);
+    ::dup2(req.mergeOutput ? outPipe[1] : errPipe[1], 2);
     int stage = 0;
-    if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) {
+    if (!req.workDir.empty() && ::chdir(req.workDir.c_str()) != 0) {
       stage = 1;
     } else {
       ::execve(path.c_str(), argv.data(), environ);
@@ -118,14 +118,14 @@ ProcessResult runProcess(const ProcessSpec& spec) {
     ::waitpid(pid, nullptr, 0);
     closeFd(outPipe[0]);
     closeFd(errPipe[0]);
-    r.runError = Err::of(report[0] == 1 ? "chdir " + spec.workDir + ": " + std::strerror(report[1])
+    r.runError = Err::of(report[0] == 1 ? "chdir " + req.workDir + ": " + std::strerror(report[1])
                                         : "fork/exec " + path + ": " + std::strerror(report[1]));
     return r;
   }
   r.started = true;
 
-  const bool hasDeadline = spec.deadline.count() > 0;
-  const auto deadline = Clock::now() + spec.deadline;
+  const bool hasDeadline = req.deadline.count() > 0;
+  const auto deadline = Clock::now() + req.deadline;
   bool killed = false;
   auto killedAt = Clock::now();
   int fds[2] = {outPipe[0], errPipe[0]};
