@@ -10,6 +10,11 @@
 
 #include "base/embedded.h"
 
+// Windows' own OpenGL header stops at version 1.1; the value is the same everywhere.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 namespace zel {
 namespace {
 

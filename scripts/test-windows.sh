@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows executable and its tests, and runs them under Wine with a private
+# prefix made fresh for this run. Part of scripts/test.sh; usable on its own.
+# Usage: bash scripts/test-windows.sh [BUILD_DIR]   (default build-windows-test)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+wbuild=${1:-${ZEL_WIN_BUILD_DIR:-$root/build-windows-test}}
+case "$wbuild" in /*) ;; *) wbuild=$PWD/$wbuild ;; esac
+mkdir -p "$wbuild"
+export ZEL_WINEPREFIX=$wbuild/wineprefix
+
+# The test build carries a payload as a deployment's does: iperf3.exe with cygwin1.dll beside
+# it in a folder of the archive. Wine starts a Linux program given to CreateProcess, so Debian's
+# iperf3 serves as iperf3.exe here; the DLL is a stand-in file.
+payload=$wbuild/test-payload.zip
+/usr/bin/python3 - "$payload" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1] + ".part", "w", zipfile.ZIP_DEFLATED) as z:
+    z.write("/usr/bin/iperf3", "iperf3-3.12-win64/iperf3.exe")
+    z.writestr("iperf3-3.12-win64/cygwin1.dll", b"stand-in for the Cygwin runtime\n")
+PY
+# Only a changed archive makes the executable relink.
+if ! cmp -s "$payload.part" "$payload"; then mv "$payload.part" "$payload"; else rm -f "$payload.part"; fi
+
+bash "$root/scripts/build-windows.sh" "$wbuild" -DBUILD_TESTING=ON -DZEL_SITE_IPERF_PAYLOAD="$payload"
+
+export WINEPREFIX=$ZEL_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+# One server for the whole run, so that every test does not start its own.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+cd "$wbuild"
+ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,0 +1,25 @@
+# The window under Wine on a private Xvfb, driven by the same xdotool script as the Linux
+# window tests: a run against the stand-in world to the end and "Ende", and closing during a
+# run. Screenshots land in gui-artifacts/ of this build tree.
+find_program(ZEL_XVFB Xvfb NO_CMAKE_FIND_ROOT_PATH)
+find_program(ZEL_XDOTOOL xdotool NO_CMAKE_FIND_ROOT_PATH)
+find_program(ZEL_HOST_CXX_FOR_TESTS NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH)
+if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine_app.sh.in ${PROJECT_BINARY_DIR}/wine-app.sh @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  # The X client that asks the window to close, built for this machine.
+  set(wmclose ${PROJECT_BINARY_DIR}/zel_gui_wmclose_host)
+  add_custom_command(OUTPUT ${wmclose}
+    COMMAND ${ZEL_HOST_CXX_FOR_TESTS} -O2 -o ${wmclose} ${PROJECT_SOURCE_DIR}/tests/gui/wm_close.cc -lX11
+    DEPENDS ${PROJECT_SOURCE_DIR}/tests/gui/wm_close.cc VERBATIM)
+  add_custom_target(zel_gui_wmclose_host ALL DEPENDS ${wmclose})
+  foreach(mode finish close)
+    add_test(NAME wine_gui_window_${mode}
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/gui_run.sh ${mode} ${PROJECT_BINARY_DIR}/wine-app.sh ${wmclose}
+              ${PROJECT_BINARY_DIR}/gui-artifacts)
+    # Not in a private network namespace: Wine's sockets are made by the wineserver, which
+    # lives outside it. So the world's fixed loopback ports are shared: take its lock.
+    set_tests_properties(wine_gui_window_${mode} PROPERTIES LABELS "win;gui" TIMEOUT 240
+                         RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1")
+  endforeach()
+endif()

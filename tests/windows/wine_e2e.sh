@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# End-to-end runs of the Windows executable under Wine in console mode, against the stand-in
+# world on loopback (as tests/e2e/console_e2e.sh does for the Linux build).
+# Usage: wine_e2e.sh CASE BUILDDIR   (WINEPREFIX: the run's private prefix, made beforehand)
+set -uo pipefail
+case_name=${1:?case}
+build=${2:?builddir}
+here=$(cd "$(dirname "$0")" && pwd)
+world="$here/../fixtures/standin_world.sh"
+samples="$here/../fixtures/fake_tools/samples"
+exe="$build/ZEL-Tool.iperf 1.8.6.exe"
+: "${WINEPREFIX:?WINEPREFIX}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+state=$(mktemp -d /tmp/zel-wine-e2e.XXXXXX)
+user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
+work_dir="$user_dir/AppData/Local/Quellmark"
+trap 'bash "$world" stop "$state" >/dev/null 2>&1; rm -rf "$state"' EXIT
+
+fail() { echo "FAIL: $*"; echo "----- output -----"; cat "$state/out" 2>/dev/null; exit 1; }
+expect_line() { tr -d '\r' <"$state/out" | grep -qxF -- "$1" || fail "missing line: $1"; }
+expect_text() { grep -qF -- "$1" "$state/out" || fail "missing text: $1"; }
+token_not_shown() {
+  if grep -qF -- "$(cat "$build/standin-token")" "$state/out"; then echo "FAIL: token printed"; exit 1; fi
+}
+# Tools Wine lacks (tracert) come from the replaying stand-ins, after Wine's own ones on PATH.
+tool_env=(WINEPATH="Z:$build/fake-tools" FAKE_TOOL_STDOUT="Z:$samples/tracert_en.txt")
+run_client() {  # env assignments..., then the client runs under Wine with the world's hosts file
+  env "${tool_env[@]}" "$@" bash "$world" exec "$state" /usr/lib/wine/wine64 "$exe" >"$state/out" 2>&1 </dev/null
+}
+stored() {  # python expression over the stored report `r`; prints it
+  /usr/bin/python3 - "$state/portal.db" "$1" <<'PY'
+import json, sqlite3, sys
+raw = sqlite3.connect(sys.argv[1]).execute("SELECT body FROM runs ORDER BY id DESC LIMIT 1").fetchone()[0]
+r = json.loads(raw)
+print(eval(sys.argv[2]))
+PY
+}
+check() {  # description, python expression that must be True
+  local got
+  got=$(stored "$2") || fail "$1: cannot read the stored report"
+  [ "$got" = "True" ] || fail "$1: $2 -> $got"
+}
+
+eval "$(bash "$world" start "$state" "$build")" || fail "stand-in world did not start"
+# Windows paths for the files the world made.
+export ZEL_IPERF_CA="Z:$ZEL_IPERF_CA"
+rm -rf "$work_dir"
+
+case "$case_name" in
+portal_run)
+  # Targets from the portal, report stored; the embedded payload is unpacked into the local
+  # application data folder and its iperf3.exe runs the throughput tests.
+  note="Lauf unter Wine: Grüße"
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_FB=info ZEL_IPERF_NOTE="$note"
+  status=$?
+  [ $status -eq 0 ] || fail "exit status $status"
+  expect_line "Lade Messziele vom Portal …"
+  expect_line "Notiz:    $note"
+  expect_line "Gespeichert (Lauf-ID 1)."
+  token_not_shown
+  grep -q $'\r' "$state/out" && fail "a line ends in CR LF"
+  ver=$(WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c ver | tr -d '\r' | sed '/^$/d')
+  check "host facts" 'r["host"]["os"] == "windows" and r["host"]["arch"] == "amd64" and r["host"]["os_version"] == "'"$ver"'"'
+  check "run verdict" 'r["ok"] is True and r["error"] == ""'
+  check "probes" 'r["results"][0]["pings"][0]["ok"] and r["results"][0]["http"][0]["status"] == 200 and all(t["ok"] for t in r["results"][0]["tcp"])'
+  check "throughput" 'r["results"][1]["upload"]["ok"] and r["results"][1]["download"]["ok"] and r["results"][1]["upload"]["summary"]["send_mbps"] > 0'
+  check "traceroute through the stand-in" 'len(r["results"][1]["traceroute"]["hops"]) > 0'
+  found=$(find "$work_dir" -name iperf3.exe | head -1)
+  [ -n "$found" ] || fail "payload not unpacked under $work_dir"
+  [ -e "$(dirname "$found")/cygwin1.dll" ] || fail "cygwin1.dll not unpacked beside iperf3.exe"
+  ;;
+unknown_ca)
+  # Without the world's CA the portal's certificate is refused with the chain text.
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_CA=
+  status=$?
+  [ $status -eq 1 ] || fail "exit status $status"
+  expect_text "Fehler: Serverliste: "
+  expect_text "TLS Kette für localhost (eingebettete CAs: "
+  token_not_shown
+  ;;
+dialogue)
+  # Answers typed into a pipe, with an umlaut; the final wait meets the end of input.
+  printf '3abc\nNotiz mit Umlaut: Grüße\n' | env "${tool_env[@]}" ZEL_IPERF_CLI=1 \
+    ZEL_IPERF_TARGETS=127.0.0.1:5201 bash "$world" exec "$state" /usr/lib/wine/wine64 "$exe" >"$state/out" 2>&1
+  status=$?
+  [ $status -eq 0 ] || fail "exit status $status"
+  expect_text "Nummer oder Kürzel: Beschreibung (optional): "
+  expect_line "FB:       etit"
+  expect_line "Notiz:    Notiz mit Umlaut: Grüße"
+  expect_line "Ende mit Eingabe-Taste, sonst Schliessen in 180 s."
+  check "dialogue answers" 'r["fachbereich"] == "etit" and r["description"] == "Notiz mit Umlaut: Grüße"'
+  ;;
+*)
+  fail "unknown case $case_name";;
+esac
+echo "ok: $case_name"
