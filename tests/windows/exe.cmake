@@ -1,6 +1,7 @@
 # The executable itself: PE32+ x86-64, GUI subsystem, system DLLs only, version resource,
 # manifest and icon (read with python3-pefile).
-find_program(ZEL_PYTHON3 python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+# Debian's python3 (with python3-pefile), not another one that may come first on PATH.
+set(ZEL_PYTHON3 /usr/bin/python3)
 add_test(NAME win_exe_check
   COMMAND ${ZEL_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/check_exe.py $<TARGET_FILE:zel-tool-iperf> ${ZEL_SITE_CREDIT_LINE})
 set_tests_properties(win_exe_check PROPERTIES LABELS win)
