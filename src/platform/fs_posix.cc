@@ -49,13 +49,6 @@ std::string dirName(const std::string& path) {
   return path.substr(0, p);
 }
 
-std::string baseName(const std::string& path) {
-  std::string s = path;
-  while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
-  size_t p = s.find_last_of("/\\");
-  return p == std::string::npos ? s : s.substr(p + 1);
-}
-
 Err makeDirs(const std::string& dir, unsigned mode) {
   if (dir.empty()) return Err::of("mkdir: empty path");
   if (isDir(dir)) return Err::none();

@@ -14,8 +14,6 @@ std::string getEnv(const std::string& name) {
   return v ? v : "";
 }
 
-bool envSwitch(const std::string& name) { return getEnv(name) == "1"; }
-
 std::string hostName() {
   char buf[256] = {};
   if (::gethostname(buf, sizeof buf - 1) != 0) return "";
