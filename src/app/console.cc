@@ -8,6 +8,7 @@
 
 #include "app/departments.h"
 #include "base/text.h"
+#include "platform/console.h"
 #include "platform/os.h"
 #include "report/summary.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 constexpr size_t kDescriptionLimit = 800;
 constexpr int kFinalWaitSeconds = 180;
-
-void writeStdout(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
-  std::fflush(stdout);
-}
 
 // Both prompts read through one buffered reader, so it may take in more than the line it
 // returns; the final wait reads standard input directly and then sees what is left.

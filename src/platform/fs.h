@@ -1,5 +1,6 @@
-// Files and folders. Paths are UTF-8 texts; permissions are POSIX modes (ignored on Windows,
-// where the user's profile folders are already owner-only).
+// Files and folders. Paths are UTF-8 texts; permissions are POSIX modes. On Windows a mode
+// without group and other bits (0700, 0600) means an access list for the current user alone,
+// not inherited from the parent folder; any other mode keeps the parent's access list.
 #pragma once
 
 #include <string>

@@ -42,15 +42,6 @@ std::string lookPath(const std::string& name) {
   return "";
 }
 
-std::string exitStatusText(unsigned long status) {
-  if (status >= 65536) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%lx", status);
-    return std::string("exit status ") + buf;
-  }
-  return "exit status " + std::to_string(status);
-}
-
 ProcessResult runProcess(const ProcessSpec& req) {
   ProcessResult r;
   std::string path = lookPath(req.program);

@@ -1,0 +1,213 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "platform/os.h"
+#include "platform/process.h"
+#include "platform/wide_win32.h"
+#include "support/support.h"
+
+namespace zel {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// The test child (tests/support/win_child.cc), built beside the tests.
+#define NEED_CHILD()                                                      \
+  const std::string child = getEnv("ZEL_WIN_CHILD");                      \
+  if (child.empty()) GTEST_SKIP() << "ZEL_WIN_CHILD names no test child"; \
+  ASSERT_TRUE(fs::exists(fs::path(widen(child)))) << child
+
+ProcessResult runChild(const std::string& child, const std::vector<std::string>& args,
+                       milliseconds deadline = milliseconds(20000), bool merge = false,
+                       const std::string& dir = "") {
+  ProcessSpec s;
+  s.program = child;
+  s.args = args;
+  s.deadline = deadline;
+  s.mergeOutput = merge;
+  s.workDir = dir;
+  return runProcess(s);
+}
+
+// A fresh folder whose name holds blanks and letters outside any code page.
+struct WideTempDir {
+  WideTempDir() {
+    path = fs::temp_directory_path() / (L"zel proc ä☃日本 " + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                        std::to_wstring(counter++));
+    fs::create_directories(path);
+  }
+  ~WideTempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string utf8() const { return narrow(path.wstring()); }
+  fs::path path;
+  static inline int counter = 0;
+};
+
+bool processGone(DWORD pid) {
+  HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return true;
+  // Termination is asynchronous: give it a moment to finish.
+  bool gone = ::WaitForSingleObject(h, 5000) == WAIT_OBJECT_0;
+  ::CloseHandle(h);
+  return gone;
+}
+
+TEST(ProcessWin32, ArgumentsReachTheChildUnchanged) {
+  NEED_CHILD();
+  const std::vector<std::string> args = {"args", "plain", "a b", "", "tab\there", "say \"hi\"", "\"",
+                                         "C:\\dir\\", "C:\\my dir\\", "\\\\server\\share\\", "back\\\"quote",
+                                         "a\\\\b c", "ünï ☃ 日本 😀", "%PATH%", "^&|<>", "; rm -rf /"};
+  std::string want;
+  for (size_t i = 1; i < args.size(); ++i) want += args[i] + "\n";
+  ProcessResult r = runChild(child, args);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.runError) << r.runError.text;
+  EXPECT_EQ(r.out, want);
+
+  // The program itself at a path with blanks and non-ASCII letters.
+  WideTempDir dir;
+  fs::path copy = dir.path / L"win child ☃.exe";
+  fs::copy_file(fs::path(widen(child)), copy);
+  r = runChild(narrow(copy.wstring()), args);
+  EXPECT_FALSE(r.runError) << r.runError.text;
+  EXPECT_EQ(r.out, want);
+}
+
+TEST(ProcessWin32, BothStreamsDrainAtOnceAndMerge) {
+  NEED_CHILD();
+  // Far beyond a pipe's buffer on both streams: reading one after the other would deadlock.
+  const size_t n = 1 << 20;
+  ProcessResult r = runChild(child, {"spew", std::to_string(n)});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_FALSE(r.runError) << r.runError.text;
+  EXPECT_EQ(r.out.size(), n);
+  EXPECT_EQ(r.err.size(), n);
+  EXPECT_EQ(r.out.find_first_not_of('o'), std::string::npos);
+  EXPECT_EQ(r.err.find_first_not_of('e'), std::string::npos);
+
+  r = runChild(child, {"spew", "300000"}, milliseconds(20000), true);
+  EXPECT_EQ(r.out.size(), 600000u);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), 'e'), 300000);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(ProcessWin32, ExitStatuses) {
+  NEED_CHILD();
+  ProcessResult r = runChild(child, {"exit", "0"});
+  EXPECT_FALSE(r.runError);
+  EXPECT_EQ(r.exitCode, 0);
+  r = runChild(child, {"exit", "3"});
+  EXPECT_EQ(r.runError.text, "exit status 3");
+  EXPECT_EQ(r.exitCode, 3);
+  // The status of a process whose DLL is missing, in the hex form the DLL check looks for.
+  r = runChild(child, {"exit", "0xC0000135"});
+  EXPECT_EQ(r.runError.text, "exit status 0xc0000135");
+  EXPECT_FALSE(r.timedOut);
+}
+
+TEST(ProcessWin32, DeadlineKillsTheWholeTreeAndKeepsOutput) {
+  NEED_CHILD();
+  // The grandchild shares the output pipe: killing only the child would leave the read hanging.
+  auto start = Clock::now();
+  ProcessResult r = runChild(child, {"spawn-grandchild"}, milliseconds(3000));
+  auto took = Clock::now() - start;
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.runError.text, "exit status 1");
+  EXPECT_LT(took, milliseconds(8000));
+  ASSERT_FALSE(r.out.empty()) << "the child printed no grandchild";
+  DWORD pid = static_cast<DWORD>(std::stoul(r.out));
+  EXPECT_TRUE(processGone(pid)) << "grandchild " << pid << " still runs";
+
+  // A child that closes its outputs but goes on running is still bound by the deadline.
+  start = Clock::now();
+  r = runChild(child, {"close-sleep", "60000"}, milliseconds(1000));
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_LT(Clock::now() - start, milliseconds(6000));
+}
+
+TEST(ProcessWin32, WorkingDirectory) {
+  NEED_CHILD();
+  WideTempDir dir;
+  ProcessResult r = runChild(child, {"cwd"}, milliseconds(20000), false, dir.utf8());
+  EXPECT_EQ(r.out, dir.utf8() + "\n");
+  r = runChild(child, {"cwd"}, milliseconds(20000), false, dir.utf8() + "\\missing");
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.runError.text.rfind("chdir " + dir.utf8() + "\\missing: ", 0), 0u) << r.runError.text;
+}
+
+TEST(ProcessWin32, NotFoundTexts) {
+  ProcessSpec s;
+  s.program = "zel-no-such-tool";
+  ProcessResult r = runProcess(s);
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.runError.text, "exec: \"zel-no-such-tool\": executable file not found in $PATH");
+  s.program = "C:\\nonexistent\\tool.exe";
+  EXPECT_EQ(runProcess(s).runError.text, "fork/exec C:\\nonexistent\\tool.exe: no such file or directory");
+  s.program = "";
+  EXPECT_TRUE(runProcess(s).runError);
+}
+
+TEST(ProcessWin32, LookPathUsesPathextButNotTheCurrentFolder) {
+  NEED_CHILD();
+  WideTempDir bin, cwd;
+  fs::copy_file(fs::path(widen(child)), bin.path / L"zel-probe-tool.exe");
+  fs::create_directory(bin.path / L"zel-dir-tool.exe");  // a folder is no program
+  fs::copy_file(fs::path(widen(child)), cwd.path / L"zel-cwd-tool.exe");
+  {
+    test::ScopedEnv path("PATH", "C:\\nonexistent;;" + bin.utf8());
+    test::ScopedEnv pathext("PATHEXT", ".COM;.EXE");
+    EXPECT_EQ(lookPath("zel-probe-tool"), bin.utf8() + "\\zel-probe-tool.exe");
+    EXPECT_EQ(lookPath("zel-probe-tool.exe"), bin.utf8() + "\\zel-probe-tool.exe");
+    EXPECT_EQ(lookPath("zel-dir-tool"), "");
+    ProcessSpec s;
+    s.program = "zel-probe-tool";
+    s.args = {"args", "x y"};
+    EXPECT_EQ(runProcess(s).out, "x y\n");
+
+    // Windows itself would look in the current folder first; a planted program must not win.
+    wchar_t old[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, old);
+    ASSERT_TRUE(::SetCurrentDirectoryW(cwd.path.c_str()));
+    std::string found = lookPath("zel-cwd-tool");
+    s.program = "zel-cwd-tool";
+    ProcessResult r = runProcess(s);
+    ::SetCurrentDirectoryW(old);
+    EXPECT_EQ(found, "");
+    EXPECT_FALSE(r.started);
+  }
+  EXPECT_NE(lookPath("cmd"), "");
+}
+
+TEST(ProcessWin32, ConcurrentRunsDoNotHoldEachOthersPipes) {
+  NEED_CHILD();
+  // Children that run for seconds are started while short runs start on other threads. Had a
+  // long child inherited a short run's pipe end, that short run would wait for it.
+  std::vector<std::thread> sleepers;
+  for (int i = 0; i < 4; ++i)
+    sleepers.emplace_back([&] {
+      for (int k = 0; k < 2; ++k) runChild(child, {"sleep", "3000"});
+    });
+  std::vector<Clock::duration> times(20);
+  std::thread quick([&] {
+    for (auto& t : times) {
+      auto start = Clock::now();
+      runChild(child, {"exit", "0"});
+      t = Clock::now() - start;
+    }
+  });
+  quick.join();
+  for (auto& t : sleepers) t.join();
+  for (auto t : times) EXPECT_LT(t, milliseconds(2000));
+}
+
+}  // namespace
+}  // namespace zel
