@@ -40,9 +40,16 @@ TEST(HostFacts, OsReleaseVariants) {
 }
 
 TEST(HostFacts, OsVersionOnThisMachine) {
+#ifdef _WIN32
+  // The command interpreter's version banner, without its blank lines.
+  const std::string v = osVersion();
+  EXPECT_EQ(v.rfind("Microsoft Windows", 0), 0u) << v;
+  EXPECT_EQ(v.find('\n'), std::string::npos) << v;
+#else
   // Without a command interpreter the machine's own os-release decides.
   EXPECT_EQ(osVersion(), osVersionFrom("/etc/os-release"));
   EXPECT_FALSE(osVersion().empty());
+#endif
 }
 
 TEST(HostFacts, UserName) {

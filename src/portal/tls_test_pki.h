@@ -1,5 +1,6 @@
-// Test certificates for the TLS trust tests, made once per test process by
-// tests/fixtures/tls_pki.sh (see there for the names and what signs what).
+// Test certificates for the TLS trust tests, made by tests/fixtures/tls_pki.sh (see there for
+// the names and what signs what): once per test process, or on Windows, where the tests have
+// no shell, once per test run by the suite's set-up step into the build tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +15,16 @@ namespace zel::test {
 
 // The folder with NAME.pem / NAME.key; empty when the certificates could not be made.
 inline const std::string& tlsPKIDir() {
+#ifdef _WIN32
+  static const std::string path =
+      slurp(binaryDir() + "/tests/pki/os-root.pem").empty() ? "" : binaryDir() + "/tests/pki";
+  return path;
+#else
   static TempDir dir;
   static const bool made = run({"bash", sourceDir() + "/tests/fixtures/tls_pki.sh", dir.path}) == 0;
   static const std::string path = made ? dir.path : "";
   return path;
+#endif
 }
 
 inline std::string pkiFile(const std::string& name) { return tlsPKIDir() + "/" + name; }
