@@ -20,3 +20,6 @@ string(APPEND CMAKE_RC_FLAGS " --codepage=65001")
 target_sources(zel-tool-iperf PRIVATE ${ZEL_GENERATED_DIR}/zel-tool-iperf.rc)
 add_dependencies(zel-tool-iperf zel_icon)
 set_target_properties(zel-tool-iperf PROPERTIES WIN32_EXECUTABLE ON OUTPUT_NAME "ZEL-Tool.iperf 1.8.6")
+# A release executable carries no symbols: they would make the one file users copy around four
+# times larger. (A RelWithDebInfo build keeps them for debugging under Wine.)
+target_link_options(zel-tool-iperf PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)

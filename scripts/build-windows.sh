@@ -33,6 +33,6 @@ fi
 NO_APT=0 PREFIX=$ZEL_WIN_PREFIX bash "$root/scripts/windows/build-deps.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" \
-  -DZEL_WIN_PREFIX="$ZEL_WIN_PREFIX" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF "$@" >/dev/null
+  -DZEL_WIN_PREFIX="$ZEL_WIN_PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 echo "$build/ZEL-Tool.iperf 1.8.6.exe"

@@ -28,8 +28,13 @@ export WINEPREFIX=$ZEL_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-# One server for the whole run, so that every test does not start its own.
+# One server for the whole run, so that every test does not start its own (once the one that
+# set up the prefix has gone: a second server for the same prefix refuses to start).
+wineserver -w
 wineserver -p
+# The first program in a fresh prefix waits for Wine's services to come up; let that happen
+# here, not inside the first test's time limit.
+timeout 120 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 cd "$wbuild"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -18,10 +18,9 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// The test child (tests/support/win_child.cc), built beside the tests.
-#define NEED_CHILD()                                                      \
-  const std::string child = getEnv("ZEL_WIN_CHILD");                      \
-  if (child.empty()) GTEST_SKIP() << "ZEL_WIN_CHILD names no test child"; \
+// The test child (tests/support/win_child.cc), built into the tests folder of the build tree.
+#define NEED_CHILD()                                                       \
+  const std::string child = test::binaryDir() + "/tests/zel_win_child.exe"; \
   ASSERT_TRUE(fs::exists(fs::path(widen(child)))) << child
 
 ProcessResult runChild(const std::string& child, const std::vector<std::string>& args,

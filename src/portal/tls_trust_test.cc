@@ -24,10 +24,17 @@ class TLSTrust : public ::testing::Test {
 
   // Stands in for the operating system's store: OpenSSL's default locations pointed at the
   // given root file and an empty folder.
+  // The system's roots are OpenSSL's default files on POSIX, which the test points at its own
+  // root; the Windows ROOT store is tested with its own platform tests, so here the same
+  // root stands in for it as a plain pool.
   RootPool systemStoreWith(const std::string& rootName) {
+#ifdef _WIN32
+    return poolOf(pkiCerts({rootName}));
+#else
     ScopedEnv file("SSL_CERT_FILE", pkiFile(rootName + ".pem"));
     ScopedEnv dir("SSL_CERT_DIR", emptyDir.path);
     return newSystemRootPool();
+#endif
   }
 
   RootPool extraPoolFromFolder(const std::string& bundle, const std::string& dir, const std::string& caPath) {
@@ -39,11 +46,13 @@ class TLSTrust : public ::testing::Test {
   TempDir emptyDir;
 };
 
+#ifndef _WIN32
 unsigned modeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
+#endif
 
 TEST(CertBundle, TakesPEMFilesInByteOrderEachEndingInALineFeed) {
   std::vector<EmbeddedFile> files = {
@@ -196,6 +205,9 @@ TEST_F(TLSTrust, RefusalsBeforeAnyChainWork) {
   EXPECT_EQ(e.text, "TLS: ServerName fehlt");
 }
 
+// The user cache folder is redirected through XDG_CACHE_HOME; on Windows it is the profile's
+// local application data folder, tested with the platform's own tests.
+#ifndef _WIN32
 TEST_F(TLSTrust, PortalCertDirUnderTheUserCache) {
   TempDir cache;
   {
@@ -225,6 +237,7 @@ TEST_F(TLSTrust, BundleFileIsKeptEqualToTheBundle) {
   EXPECT_EQ(test::slurp(file), certBundle());
   EXPECT_EQ(modeOf(file), 0600u);
 }
+#endif
 
 TEST_F(TLSTrust, UserAuthoritiesFromTheFolder) {
   struct Case {
@@ -256,13 +269,17 @@ TEST_F(TLSTrust, ExtraPoolHoldsSystemRootsBundleAndCAFile) {
   RootPool withCA = extraPoolFromFolder(bundle, dir.path, pkiFile("user-root.pem"));
   EXPECT_TRUE(accepted(withCA, {"user-leaf"}));
   EXPECT_TRUE(accepted(withCA, {"own-leaf", "own-inter"}));
+#ifndef _WIN32  // the system's roots: see systemStoreWith
   EXPECT_TRUE(accepted(withCA, {"os-leaf", "os-inter"}));
+#endif
 
   // A ZEL_IPERF_CA that names a missing file changes nothing.
   RootPool missing = extraPoolFromFolder(bundle, dir.path, dir.file("missing.pem"));
   EXPECT_FALSE(accepted(missing, {"user-leaf"}));
   EXPECT_TRUE(accepted(missing, {"own-leaf", "own-inter"}));
+#ifndef _WIN32
   EXPECT_TRUE(accepted(missing, {"os-leaf", "os-inter"}));
+#endif
   EXPECT_EQ(test::slurp(dir.file("harica-geant.pem")), bundle);
 }
 
