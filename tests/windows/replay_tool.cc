@@ -1,6 +1,7 @@
 // Windows stand-in for ping.exe and tracert.exe where Wine has no such tool or cannot produce
 // the wording (German output, console code pages): replays recorded output byte for byte.
-//   FAKE_TOOL_STDOUT  file copied to standard output
+//   FAKE_TOOL_STDOUT  file copied to standard output (FAKE_TOOL_STDOUT_PING, _TRACERT, ...:
+//                     the same for the stand-in of that name alone, taking precedence)
 //   FAKE_TOOL_STDERR  file copied to standard error
 //   FAKE_TOOL_ARGS    file that receives the arguments, one per line (UTF-8)
 //   FAKE_TOOL_HANG    "1": after the output, block until killed
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -36,6 +38,19 @@ std::string utf8(const std::wstring& w) {
   return s;
 }
 
+// The stand-in's own name in capitals without ".exe" ("PING", "TRACERT").
+std::wstring ownName() {
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring p(buf, n < MAX_PATH ? n : 0);
+  size_t slash = p.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) p.erase(0, slash + 1);
+  size_t dot = p.rfind(L'.');
+  if (dot != std::wstring::npos) p.erase(dot);
+  for (wchar_t& c : p) c = static_cast<wchar_t>(towupper(c));
+  return p;
+}
+
 }  // namespace
 
 int main() {
@@ -52,7 +67,8 @@ int main() {
       CloseHandle(f);
     }
   }
-  copyTo(env(L"FAKE_TOOL_STDOUT"), GetStdHandle(STD_OUTPUT_HANDLE));
+  std::wstring out = env((L"FAKE_TOOL_STDOUT_" + ownName()).c_str());
+  copyTo(out.empty() ? env(L"FAKE_TOOL_STDOUT") : out, GetStdHandle(STD_OUTPUT_HANDLE));
   copyTo(env(L"FAKE_TOOL_STDERR"), GetStdHandle(STD_ERROR_HANDLE));
   if (env(L"FAKE_TOOL_HANG") == L"1") Sleep(INFINITE);
   std::wstring code = env(L"FAKE_TOOL_EXIT");

@@ -90,6 +90,18 @@ dialogue)
   expect_line "Ende mit Eingabe-Taste, sonst Schliessen in 180 s."
   check "dialogue answers" 'r["fachbereich"] == "etit" and r["description"] == "Notiz mit Umlaut: Grüße"'
   ;;
+german_tools)
+  # A German Windows: ping and tracert answer in German in the console code page 850, replayed
+  # by the stand-ins, which WINEPATH puts in front of Wine's own tools.
+  tool_env=(WINEPATH="Z:$build/fake-tools/german" FAKE_TOOL_STDOUT_PING="Z:$samples/ping_de_cp850.txt"
+            FAKE_TOOL_STDOUT_TRACERT="Z:$samples/tracert_de_cp850.txt")
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_FB=info
+  status=$?
+  [ $status -eq 0 ] || fail "exit status $status"
+  expect_line "Gespeichert (Lauf-ID 1)."
+  check "German ping counted" 'r["results"][0]["pings"][0]["sent"] == 3 and r["results"][0]["pings"][0]["recv"] == 2 and r["results"][0]["pings"][0]["avg_ms"] == 1.75'
+  check "German tracert hops" '[(h["n"], h.get("host", ""), h.get("timeout", False)) for h in r["results"][1]["traceroute"]["hops"]] == [(1, "192.168.1.1", False), (2, "", True), (3, "10.1.1.1", False)]'
+  ;;
 *)
   fail "unknown case $case_name";;
 esac
