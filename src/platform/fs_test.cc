@@ -55,9 +55,10 @@ TEST(Files, RenameReplace) {
   EXPECT_FALSE(pathExists(part));
 
   ASSERT_FALSE(writeFile(part, "x", 0700));
-  ASSERT_FALSE(makeDirs(tmp.file("dir"), 0700));
-  EXPECT_EQ(renameReplace(part, tmp.file("dir")).text, "rename " + part + " " + tmp.file("dir") + ": is a directory");
-  EXPECT_EQ(renameReplace(tmp.file("missing"), done).text, "open " + tmp.file("missing") + ": no such file or directory");
+  const std::string dir = tmp.file("dir"), missing = tmp.file("missing");
+  ASSERT_FALSE(makeDirs(dir, 0700));
+  EXPECT_EQ(renameReplace(part, dir).text, "rename " + part + " " + dir + ": is a directory");
+  EXPECT_EQ(renameReplace(missing, done).text, "open " + missing + ": no such file or directory");
   EXPECT_EQ(readFile(done).value, "new content");
 }
 

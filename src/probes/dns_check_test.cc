@@ -204,7 +204,8 @@ TEST_F(DNSCheck, ServerGivenByNameIsPinnedToItsAddress) {
        "lookup dns.example: no such host"},
       {"no address", "dns.example:" + port, ok(Addrs{}), {}, "lookup dns.example: no such host"},
   };
-  if (dns->v6) cases.push_back({"IPv6 address", "dns.example:" + port, ok(Addrs{"::1"}), {"192.0.2.8", "2001:db8::8"}, ""});
+  if (dns->v6)
+    cases.push_back({"IPv6 address", "dns.example:" + port, ok(Addrs{"::1"}), {"192.0.2.8", "2001:db8::8"}, ""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> asked;
