@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config ninja-build
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
-  libc-ares-dev libre2-dev libzip-dev zlib1g-dev nlohmann-json3-dev libfmt-dev
+  libc-ares-dev libre2-dev libzip-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libutf8proc-dev
   libglfw3-dev libimgui-dev libgl-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev
   python3 iperf3 iputils-ping traceroute dnsmasq-base iproute2 util-linux

@@ -12,11 +12,12 @@ namespace zel {
 inline constexpr std::string_view kEllipsis = "…";   // U+2026
 inline constexpr std::string_view kDash = "—";       // U+2014
 
-// Removes leading and trailing white space (ASCII and the Unicode space characters).
+// Removes leading and trailing white space (characters with the Unicode White_Space property).
 std::string trim(std::string_view s);
 bool isBlank(std::string_view s);
 
-// Unicode lower-casing (simple case mapping of the Latin, Greek and Cyrillic letters).
+// Unicode lower-casing: the simple case mapping of every character of the Unicode character
+// database (one character for one; U+0130 becomes "i"). Invalid UTF-8 bytes are kept as they are.
 std::string toLower(std::string_view s);
 // ASCII-only case-insensitive equality.
 bool equalFoldASCII(std::string_view a, std::string_view b);
@@ -31,7 +32,7 @@ std::string cutEllipsis(std::string_view s, size_t n);
 std::string trimCut(std::string_view s, size_t n);
 
 // Length of the valid UTF-8 sequence at s[i] (its code point in *cp), or 0 when the bytes
-// there are not valid UTF-8 (overlong, surrogate, above U+10FFFF, cut off).
+// there are not valid UTF-8 (overlong, surrogate, above U+10FFFF, cut off) or i is past the end.
 size_t decodeUTF8(std::string_view s, size_t i, char32_t* cp);
 
 // Deletes every byte sequence that is not valid UTF-8 (nothing is put in its place).

@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 #include <zip.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 
 #include "base/embedded.h"
 #include "base/text.h"
@@ -73,6 +75,29 @@ Result<std::string> payloadDirName(std::string_view payload) {
   return ok(std::move(name));
 }
 
+// A name for the file beside `path` that is written before it is moved into place. The random
+// part keeps two programs that unpack into the same folder at once out of each other's files.
+std::string partialName(const std::string& path) {
+  static const char* hex = "0123456789abcdef";
+  std::random_device rd;
+  std::string tag;
+  for (int i = 0; i < 2; ++i) {
+    for (unsigned v = rd(), k = 0; k < 8; ++k, v >>= 4) tag += hex[v & 0xF];
+  }
+  return path + "." + tag + ".part";
+}
+
+// Writes `path` through `write` under a temporary name in the same folder and moves it into place
+// only when the write succeeded; on any failure the temporary file is removed. So a file under
+// its final name is always complete, and an interrupted unpack is seen as not done.
+Err writeThenRename(const std::string& path, const std::function<Err(const std::string& tmp)>& write) {
+  const std::string tmp = partialName(path);
+  Err e = write(tmp);
+  if (!e) e = renameReplace(tmp, path);
+  if (e) removeAll(tmp);
+  return e;
+}
+
 }  // namespace
 
 bool isZipPayload(std::string_view payload) {
@@ -138,16 +163,19 @@ Err extractEmbedZip(std::string_view zipBytes, const std::string& dir) {
 
     ZipFilePtr zf(zip_fopen_index(za.get(), idx, 0));
     if (!zf) return Err::of(zipErrorText(zip_get_error(za.get())));
-    Err copyErr = writeFileFrom(joinPath({dir, name}), kOwnerOnly, [&](char* buf, size_t cap) {
-      zip_int64_t n = zip_fread(zf.get(), buf, cap);
-      // The CRC-32 check happens when the end of the entry is read, so a damaged entry
-      // fails here only after its bytes were written.
-      if (n < 0) return fail<size_t>(zipErrorText(zip_file_get_error(zf.get())));
-      return ok(static_cast<size_t>(n));
+    Err e = writeThenRename(joinPath({dir, name}), [&](const std::string& tmp) {
+      Err copyErr = writeFileFrom(tmp, kOwnerOnly, [&](char* buf, size_t cap) {
+        zip_int64_t n = zip_fread(zf.get(), buf, cap);
+        // The CRC-32 check happens when the end of the entry is read, so a damaged entry
+        // fails only after its bytes were written (to the temporary file).
+        if (n < 0) return fail<size_t>(zipErrorText(zip_file_get_error(zf.get())));
+        return ok(static_cast<size_t>(n));
+      });
+      if (copyErr) return copyErr;
+      int rc = zip_fclose(zf.release());
+      return rc == 0 ? Err::none() : Err::of(zipCodeText(rc));
     });
-    if (copyErr) return copyErr;
-    int rc = zip_fclose(zf.release());
-    if (rc != 0) return Err::of(zipCodeText(rc));
+    if (e) return e;
   }
   return Err::none();
 }
@@ -194,8 +222,10 @@ IperfProvision prepareIperfWith(std::string_view payload) {
   }
 
   if (!embedExtracted(wd.path, payload)) {
-    Err e = isZipPayload(payload) ? extractEmbedZip(payload, wd.path)
-                                  : writeFile(joinPath({wd.path, "iperf3.exe"}), payload, kOwnerOnly);
+    Err e = isZipPayload(payload)
+                ? extractEmbedZip(payload, wd.path)
+                : writeThenRename(joinPath({wd.path, "iperf3.exe"}),
+                                  [&](const std::string& tmp) { return writeFile(tmp, payload, kOwnerOnly); });
     if (e) {
       res.err = e;
       return res;

@@ -34,7 +34,9 @@ WorkDir iperfWorkDir(std::string_view payload);
 // Whether dir already holds the unpacked client (and, for a ZIP payload, "cygwin1.dll").
 bool embedExtracted(const std::string& dir, std::string_view payload);
 // Unpacks every file entry of the ZIP archive directly into dir under its last name
-// element (files 0700). The archive library's error texts are returned unchanged.
+// element (files 0700). Each file is written under a temporary name beside it and moved into
+// place only when it is complete and its CRC-32 checked, so a file under its own name is never
+// a partial one. The archive library's error texts are returned unchanged.
 Err extractEmbedZip(std::string_view zipBytes, const std::string& dir);
 // dir/"iperf3.exe" or dir/"iperf3", whichever exists first and is not a directory; else "".
 std::string findIperfBinary(const std::string& dir);

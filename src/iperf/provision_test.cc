@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/text.h"
@@ -265,9 +266,7 @@ TEST(IperfProvision, UnpackFailuresReturnTheirOwnText) {
     EXPECT_EQ(p.err.text, c.want);
     EXPECT_TRUE(p.iperfPath.empty());
     ASSERT_TRUE(p.cleanup);  // a temporary directory is still cleaned up
-    if (c.name == "crc") {
-      EXPECT_EQ(slurp(p.workDir + "/iperf3.exe").size(), content.size());
-    }
+    EXPECT_TRUE(names(p.workDir).empty());  // nothing of the damaged entry is left
     p.cleanup();
   }
 
@@ -275,8 +274,70 @@ TEST(IperfProvision, UnpackFailuresReturnTheirOwnText) {
   TempDir dir;
   ASSERT_FALSE(makeDirs(dir.file("readme.txt"), 0700));
   Err e = extractEmbedZip(buildZip({{"readme.txt", "x"}}), dir.path);
-  EXPECT_TRUE(e);
-  EXPECT_EQ(e.text, "open " + dir.file("readme.txt") + ": is a directory");
+  EXPECT_TRUE(startsWith(e.text, "rename ")) << e.text;
+  EXPECT_TRUE(endsWith(e.text, " " + dir.file("readme.txt") + ": is a directory")) << e.text;
+  EXPECT_EQ(names(dir.path), std::vector<std::string>{"readme.txt"});  // the temporary file is gone
+}
+
+// An unpack that stops at any entry (a damaged archive here; a closed window or a full disk
+// alike) leaves every file either complete under its name or absent, so the next start sees
+// that the client is not there yet and unpacks the whole archive again.
+TEST(IperfProvision, InterruptedUnpackIsNeverTakenAsDone) {
+  TempDir cache;
+  ScopedEnv xdg("XDG_CACHE_HOME", cache.path);
+  const std::vector<Entry> entries = {
+      {"cygwin1.dll", std::string(6000, 'c'), false, true},
+      {"iperf3.exe", std::string(5000, 'i'), false, true},
+      {"readme.txt", std::string(3000, 'r'), false, true},
+  };
+  const std::string good = buildZip(entries);
+  ASSERT_FALSE(good.empty());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    SCOPED_TRACE("damaged entry " + entries[k].name);
+    std::string damaged = good;
+    size_t at = damaged.find(entries[k].data);
+    ASSERT_NE(at, std::string::npos);
+    damaged[at + entries[k].data.size() - 1] = 'X';  // found only by the CRC check at the very end
+
+    WorkDir wd = iperfWorkDir(good);
+    ASSERT_TRUE(wd.perUser);
+    removeAll(wd.path);
+    ASSERT_FALSE(makeDirs(wd.path, 0700));
+    EXPECT_EQ(extractEmbedZip(damaged, wd.path).text, zipCodeText(ZIP_ER_CRC));
+
+    // Only the entries before the damaged one are there, each whole; no partial or
+    // temporary file of the damaged entry.
+    std::vector<std::string> want;
+    for (size_t i = 0; i < k; ++i) want.push_back(entries[i].name);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names(wd.path), want);
+    for (size_t i = 0; i < k; ++i)
+      EXPECT_TRUE(slurp(joinPath({wd.path, entries[i].name})) == entries[i].data) << entries[i].name << " differs";
+    // Client and runtime library both whole only when the damage came after them.
+    EXPECT_EQ(embedExtracted(wd.path, good), k > 1);
+
+    IperfProvision later = prepareIperfWith(good);
+    ASSERT_FALSE(later.err) << later.err.text;
+    EXPECT_EQ(later.workDir, wd.path);
+    EXPECT_TRUE(slurp(later.iperfPath) == entries[1].data) << "the client differs";
+    EXPECT_TRUE(slurp(joinPath({wd.path, "cygwin1.dll"})) == entries[0].data) << "the runtime library differs";
+    EXPECT_EQ(modeOf(later.iperfPath), 0700u);
+  }
+}
+
+TEST(IperfProvision, UnpackReplacesFilesInPlace) {
+  TempDir cache;
+  ScopedEnv xdg("XDG_CACHE_HOME", cache.path);
+  std::string payload = windowsPayload();
+  WorkDir wd = iperfWorkDir(payload);
+  // Left over from an earlier interrupted unpack: an empty client beside a missing runtime
+  // library, with a wider mode. It is replaced whole and ends owner-only.
+  ASSERT_FALSE(writeFile(joinPath({wd.path, "iperf3.exe"}), "", 0755));
+  IperfProvision p = prepareIperfWith(payload);
+  ASSERT_FALSE(p.err) << p.err.text;
+  EXPECT_EQ(slurp(p.iperfPath), kClient);
+  EXPECT_EQ(modeOf(p.iperfPath), 0700u);
+  EXPECT_EQ(names(wd.path), (std::vector<std::string>{"cygwin1.dll", "iperf3.exe"}));
 }
 
 TEST(IperfProvision, FindIperfBinaryIgnoresDirectories) {

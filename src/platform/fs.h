@@ -28,6 +28,11 @@ Result<std::string> readFile(const std::string& path);
 // Creates or truncates path with `mode` and writes data.
 Err writeFile(const std::string& path, std::string_view data, unsigned mode);
 
+// Moves the finished file `from` (in the same folder) to `to` in one step, replacing `to` when it
+// exists. `from`'s content is flushed to the disk first, so that `to` is afterwards either what it
+// was before or all of `from`, also after a crash or a power cut.
+Err renameReplace(const std::string& from, const std::string& to);
+
 bool pathExists(const std::string& path);
 bool isDir(const std::string& path);
 bool isRegularOrOther(const std::string& path);  // exists and is not a directory

@@ -120,6 +120,21 @@ Err writeFile(const std::string& path, std::string_view data, unsigned mode) {
   return Err::none();
 }
 
+Err renameReplace(const std::string& from, const std::string& to) {
+  // Without the flush a rename can reach the disk before the data it names, and a crash would
+  // leave an empty file under the final name.
+  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Err::of(errnoText("open", from, errno));
+  if (::fsync(fd) != 0) {
+    int e = errno;
+    ::close(fd);
+    return Err::of(errnoText("sync", from, e));
+  }
+  ::close(fd);
+  if (::rename(from.c_str(), to.c_str()) != 0) return Err::of(errnoText("rename", from + " " + to, errno));
+  return Err::none();
+}
+
 bool pathExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;

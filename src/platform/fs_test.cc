@@ -44,6 +44,24 @@ TEST(Files, DirsFilesAndModes) {
   EXPECT_FALSE(pathExists(joinPath({tmp.path, "a"})));
 }
 
+TEST(Files, RenameReplace) {
+  test::TempDir tmp;
+  const std::string part = tmp.file("iperf3.exe.part"), done = tmp.file("iperf3.exe");
+  ASSERT_FALSE(writeFile(done, "old", 0755));
+  ASSERT_FALSE(writeFile(part, "new content", 0700));
+  ASSERT_FALSE(renameReplace(part, done));
+  EXPECT_EQ(readFile(done).value, "new content");
+  EXPECT_EQ(modeOf(done), 0700u);  // the moved file's own mode
+  EXPECT_FALSE(pathExists(part));
+
+  ASSERT_FALSE(writeFile(part, "x", 0700));
+  const std::string dir = tmp.file("dir"), missing = tmp.file("missing");
+  ASSERT_FALSE(makeDirs(dir, 0700));
+  EXPECT_EQ(renameReplace(part, dir).text, "rename " + part + " " + dir + ": is a directory");
+  EXPECT_EQ(renameReplace(missing, done).text, "open " + missing + ": no such file or directory");
+  EXPECT_EQ(readFile(done).value, "new content");
+}
+
 TEST(Files, NamesAndTempDirs) {
   EXPECT_EQ(baseName("a/b\\c.exe"), "c.exe");
   EXPECT_EQ(baseName("dir/"), "dir");

@@ -195,6 +195,26 @@ TEST(WinFiles, WriteReadAndRewrite) {
   EXPECT_EQ(readFile(exe).value, "");  // truncated before the first chunk
 }
 
+TEST(WinFiles, RenameReplace) {
+  TempDir tmp;
+  const std::string part = joinPath({tmp.path, "iperf3.exe.part"}), done = joinPath({tmp.path, "iperf3.exe"});
+  ASSERT_FALSE(writeFile(done, "old", 0700));
+  ASSERT_FALSE(writeFile(part, "new content", 0700));
+  ASSERT_FALSE(renameReplace(part, done));  // an existing file is replaced
+  EXPECT_EQ(readFile(done).value, "new content");
+  EXPECT_FALSE(pathExists(part));
+  if (!underWine()) expectOwnerOnly(done);  // the moved file keeps its own access list
+
+  ASSERT_FALSE(writeFile(part, "x", 0700));
+  const std::string dir = joinPath({tmp.path, "dir"});
+  ASSERT_FALSE(makeDirs(dir, 0700));
+  Err e = renameReplace(part, dir);
+  EXPECT_TRUE(startsWith(e.text, "rename " + part + " " + dir + ": ")) << e.text;
+  const std::string missing = joinPath({tmp.path, "missing"});
+  EXPECT_EQ(renameReplace(missing, done).text, "open " + missing + ": " + winErrorText(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(readFile(done).value, "new content");
+}
+
 TEST(WinFiles, NonAsciiNamesRoundTrip) {
   TempDir tmp;
   const std::string name = "Grüße-Ω-€";

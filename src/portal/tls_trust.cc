@@ -7,8 +7,10 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "base/product.h"
 #include "base/text.h"
@@ -104,38 +106,75 @@ const std::string& certBundle() {
   return bundle;
 }
 
+namespace {
+
+// One encapsulated block of a PEM text: its label and its lines from BEGIN to END.
+struct PEMBlock {
+  std::string_view label;
+  std::string_view text;
+};
+
+// The label of a "-----BEGIN label-----" or "-----END label-----" line (trailing blanks and a
+// carriage return allowed, as OpenSSL's reader allows them); nullopt for any other line.
+std::optional<std::string_view> boundaryLabel(std::string_view line, std::string_view kind) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  const std::string_view dashes = "-----";
+  if (!startsWith(line, dashes) || !startsWith(line.substr(dashes.size()), kind) || !endsWith(line, dashes))
+    return std::nullopt;
+  const size_t from = dashes.size() + kind.size();
+  if (line.size() < from + dashes.size()) return std::nullopt;
+  return line.substr(from, line.size() - from - dashes.size());
+}
+
+// The complete blocks of a PEM text, in order. OpenSSL's reader takes a BEGIN line without its
+// END line as the start of one long block that swallows the next certificate too, so the blocks
+// are framed here line by line and each is decoded on its own: a later BEGIN line starts afresh
+// and an END line closes the open block only when the labels agree.
+std::vector<PEMBlock> completePEMBlocks(std::string_view pem) {
+  constexpr size_t kNone = std::string_view::npos;
+  std::vector<PEMBlock> out;
+  size_t open = kNone;  // where the open block's BEGIN line starts
+  std::string_view label;
+  for (size_t pos = 0; pos < pem.size();) {
+    size_t eol = pem.find('\n', pos);
+    const size_t next = eol == std::string_view::npos ? pem.size() : eol + 1;
+    const std::string_view line = pem.substr(pos, next - pos - (eol == std::string_view::npos ? 0 : 1));
+    if (auto begin = boundaryLabel(line, "BEGIN ")) {
+      open = pos;
+      label = *begin;
+    } else if (auto end = boundaryLabel(line, "END ")) {
+      if (open != kNone && *end == label) out.push_back({label, pem.substr(open, next - open)});
+      open = kNone;
+    }
+    pos = next;
+  }
+  return out;
+}
+
+}  // namespace
+
 CertList parsePEMCerts(std::string_view pem) {
   CertList out;
-  if (pem.empty()) return out;
-  std::unique_ptr<BIO, BIOFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!bio) return out;
-  for (;;) {
-    size_t before = BIO_pending(bio.get());
+  for (const PEMBlock& block : completePEMBlocks(pem)) {
+    if (block.label != "CERTIFICATE" || block.text.size() > static_cast<size_t>(INT_MAX)) continue;
+    std::unique_ptr<BIO, BIOFree> bio(BIO_new_mem_buf(block.text.data(), static_cast<int>(block.text.size())));
+    if (!bio) continue;
     char* name = nullptr;
     char* header = nullptr;
     unsigned char* data = nullptr;
     long len = 0;
     if (PEM_read_bio(bio.get(), &name, &header, &data, &len) == 1) {
-      if (std::strcmp(name, "CERTIFICATE") == 0) {
-        const unsigned char* p = data;
-        X509* c = d2i_X509(nullptr, &p, len);
-        // Bytes after the certificate make the block unparsable, as in a strict DER reader.
-        if (c && p == data + len) out.emplace_back(c, X509Deleter{});
-        else X509_free(c);
-      }
+      const unsigned char* p = data;
+      X509* c = d2i_X509(nullptr, &p, len);
+      // Bytes after the certificate make the block unparsable, as in a strict DER reader.
+      if (c && p == data + len) out.emplace_back(c, X509Deleter{});
+      else X509_free(c);
       OPENSSL_free(name);
       OPENSSL_free(header);
       OPENSSL_free(data);
-      continue;
     }
-    unsigned long e = ERR_peek_last_error();
     ERR_clear_error();
-    if (ERR_GET_LIB(e) == ERR_LIB_PEM && ERR_GET_REASON(e) == PEM_R_NO_START_LINE) break;
-    // A damaged block: the reader has moved past it, so go on with the rest of the text.
-    size_t after = BIO_pending(bio.get());
-    if (after == 0 || after >= before) break;
   }
-  ERR_clear_error();
   return out;
 }
 

@@ -43,7 +43,8 @@ const std::string& certBundle();
 // The bundle made from the given files (names compared in lower case; sorted by name here).
 std::string buildCertBundle(std::vector<EmbeddedFile> files);
 
-// Every "CERTIFICATE" block of the PEM text that parses; everything else is skipped.
+// Every complete "CERTIFICATE" block of the PEM text that parses, in order; everything else is
+// skipped. A block whose END line is missing is skipped alone: it never hides the blocks after it.
 CertList parsePEMCerts(std::string_view pem);
 // The certificates of the bundle, parsed on first use.
 const CertList& embeddedCerts();

@@ -84,6 +84,43 @@ TEST_F(TLSTrust, ParsePEMCertsKeepsOnlyCertificateBlocksThatParse) {
   EXPECT_TRUE(parsePEMCerts("-----BEGIN CERTIFICATE-----\nMIIB").empty());
 }
 
+// A block that is cut off, or opened twice, spoils only itself: every complete certificate
+// block of the text is read, whatever broken lines stand before or between them.
+TEST_F(TLSTrust, ParsePEMCertsReadsEveryCompleteBlock) {
+  const std::string root = test::slurp(pkiFile("own-root.pem"));
+  const std::string inter = test::slurp(pkiFile("own-inter.pem"));
+  const std::string begin = "-----BEGIN CERTIFICATE-----\n";
+  const std::string end = "-----END CERTIFICATE-----\n";
+  const std::string body = root.substr(begin.size(), root.size() - begin.size() - end.size());
+  auto crlf = [](std::string t) {
+    for (size_t p = 0; (p = t.find('\n', p)) != std::string::npos; p += 2) t.insert(p, "\r");
+    return t;
+  };
+  const std::vector<std::string> both = {"ZEL Test Own Root", "ZEL Test Own Intermediate"};
+  struct Case {
+    std::string name, text;
+    std::vector<std::string> cns;
+  } cases[] = {
+      {"begin without end before", begin + "MIIB\n" + root + inter, both},
+      {"begin without end between", root + begin + body + inter, both},
+      {"begin without end at the end", root + inter + begin + body, both},
+      {"begin line twice", begin + root + inter, both},
+      {"bare begin lines", begin + begin + begin + root, {"ZEL Test Own Root"}},
+      {"end of another kind", begin + "MIIB\n-----END PRIVATE KEY-----\n" + inter, {"ZEL Test Own Intermediate"}},
+      {"end without begin", end + root + end + inter, both},
+      {"other block left open", "-----BEGIN PRIVATE KEY-----\nMIIB\n" + root + inter, both},
+      {"line feeds with carriage returns", crlf(begin + "MIIB\n" + root + inter), both},
+      {"no line feed after the last end", root + inter.substr(0, inter.size() - 1), both},
+      {"begin inside a line", "x" + begin + body + end + inter, {"ZEL Test Own Intermediate"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    for (const CertPtr& cert : parsePEMCerts(c.text)) got.push_back(subjectCN(cert.get()));
+    EXPECT_EQ(got, c.cns);
+  }
+}
+
 TEST_F(TLSTrust, SelectLeafTakesTheFirstServerCertificate) {
   struct Case {
     std::vector<std::string> sent;
@@ -256,6 +293,23 @@ TEST_F(TLSTrust, UserAuthoritiesFromTheFolder) {
     Err e = verifyZELConnectionWith({pkiCerts({"user-leaf"}), "localhost"}, {}, none.get(), pool.get());
     EXPECT_EQ(e.failed, !c.trusted) << e.text;
   }
+}
+
+// The certificate folder's files and the ZEL_IPERF_CA file keep an authority that follows a
+// block without its end line.
+TEST_F(TLSTrust, CutBlockDoesNotHideTheNextAuthority) {
+  const std::string cut = "-----BEGIN CERTIFICATE-----\nMIIBdTCCARugAwIBAgI\n";
+  const std::string user = cut + test::slurp(pkiFile("user-root.pem"));
+  RootPool none = poolOf({});
+  TempDir dir, caDir;
+  ASSERT_FALSE(writeFile(dir.file("campus.crt"), user, 0600));
+  ASSERT_FALSE(writeFile(caDir.file("ca.pem"), cut + test::slurp(pkiFile("own-root.pem")), 0600));
+  RootPool pool = extraPoolFromFolder("", dir.path, caDir.file("ca.pem"));
+  Err fromFolder = verifyZELConnectionWith({pkiCerts({"user-leaf"}), "localhost"}, {}, none.get(), pool.get());
+  EXPECT_FALSE(fromFolder) << fromFolder.text;
+  Err fromCA =
+      verifyZELConnectionWith({pkiCerts({"own-leaf", "own-inter"}), "localhost"}, {}, none.get(), pool.get());
+  EXPECT_FALSE(fromCA) << fromCA.text;
 }
 
 TEST_F(TLSTrust, ExtraPoolHoldsSystemRootsBundleAndCAFile) {

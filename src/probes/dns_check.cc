@@ -2,6 +2,7 @@
 
 #include <ares.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,10 +21,14 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds kLookupLimit{4000};
-// Two UDP tries of 1.3 s and 2.6 s end just inside the 4 s deadline, so a lost packet is sent
-// again once and a silent server ends as a time-out of the client rather than a cut-off.
-constexpr int kUDPTimeoutMs = 1300;
+// The A and AAAA queries of a lookup run side by side, each sent up to twice to the one server;
+// c-ares doubles the wait for the second try, so a query that gets no answer is given up after
+// three times the first wait. That must end well before the deadline: when one family is never
+// answered (a server or middlebox that drops AAAA), the lookup then ends with the other
+// family's answer instead of losing it to the cut. The first wait is a quarter of the time left,
+// at most 1 s: with the full 4 s a silent family is given up after 3 s.
 constexpr int kUDPTries = 2;
+constexpr int64_t kUDPFirstTryMaxMs = 1000;
 
 int64_t elapsedMs(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
@@ -40,19 +45,43 @@ struct ServerAddr {
   IPValue ip{};
   bool v6 = false;
   int port = 0;
+  std::string csv;  // the address and port as c-ares reads them ("192.0.2.1:53", "[::1]:53")
 };
 
-// The server text in host:port form. Only address literals are taken: the DNS client cannot
-// resolve a server name, and quietly dropping a server it cannot read would leave the
-// machine's own DNS servers in charge.
-Result<ServerAddr> parseServer(const std::string& server) {
+// A name a DNS server may be given by: dot-separated labels of ASCII letters, digits and
+// hyphens (1 to 63 characters, no hyphen at either end), at most 253 characters without a final
+// dot, and a last label that is not all digits (that would read as a short IPv4 form such as
+// "1.2.3").
+bool isHostName(std::string_view h) {
+  if (!h.empty() && h.back() == '.') h.remove_suffix(1);
+  if (h.empty() || h.size() > 253) return false;
+  bool lastAllDigits = true;
+  for (const std::string& label : split(h, '.')) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    lastAllDigits = true;
+    for (char c : label) {
+      const bool digit = c >= '0' && c <= '9';
+      if (!digit && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '-') return false;
+      lastAllDigits = lastAllDigits && digit;
+    }
+  }
+  return !lastAllDigits;
+}
+
+// The server text in host:port form, its host an address literal or a host name. A name is
+// looked up once with the system resolver and the first address it gives is used for every
+// query of the lookup. A text that is neither fails: quietly dropping a server the DNS client
+// cannot read would leave the machine's own DNS servers in charge.
+Result<ServerAddr> parseServer(const std::string& server, Clock::time_point end, const SystemResolver& resolve) {
   const size_t colon = server.rfind(':');
   if (colon == std::string::npos) return fail<ServerAddr>("missing port in server address");
   std::string host = server.substr(0, colon);
   const std::string portText = server.substr(colon + 1);
+  bool bracketed = false;
   if (startsWith(host, "[")) {
     if (!endsWith(host, "]") || host.size() < 2) return fail<ServerAddr>("missing ']' in server address");
     host = host.substr(1, host.size() - 2);
+    bracketed = true;
   } else if (host.find(':') != std::string::npos) {
     return fail<ServerAddr>("too many colons in server address (an IPv6 server is written [address]:port)");
   }
@@ -61,10 +90,27 @@ Result<ServerAddr> parseServer(const std::string& server) {
   for (char c : portText) digits = digits && c >= '0' && c <= '9';
   out.port = digits ? std::stoi(portText) : 0;
   if (out.port < 1 || out.port > 65535) return fail<ServerAddr>("invalid port in server address");
-  auto ip = parseIP(host);
-  if (!ip) return fail<ServerAddr>("server address is not an IP address");
-  out.ip = *ip;
-  out.v6 = host.find(':') != std::string::npos;
+
+  std::string address = host;
+  if (!parseIP(host)) {
+    if (bracketed || !isHostName(host))
+      return fail<ServerAddr>("server address is neither an IP address nor a host name");
+    const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+    auto found = resolve(host, std::max(left, milliseconds(0)));
+    if (!found.ok()) return {{}, found.err};
+    address.clear();
+    for (const std::string& a : found.value) {
+      if (parseIP(a)) {
+        address = a;
+        break;
+      }
+    }
+    if (address.empty()) return fail<ServerAddr>("lookup " + host + ": no such host");
+  }
+  out.ip = *parseIP(address);
+  out.v6 = address.find(':') != std::string::npos;
+  const std::string port = std::to_string(out.port);
+  out.csv = out.v6 ? "[" + address + "]:" + port : address + ":" + port;
   return ok(out);
 }
 
@@ -96,14 +142,13 @@ Err checkServers(ares_channel ch, const ServerAddr& want) {
   return same ? Err::none() : Err::of("DNS client did not take the server address");
 }
 
-Result<Channel> makeChannel(const std::string& server) {
+Result<Channel> makeChannel(const ServerAddr& addr, Clock::time_point end) {
   static std::once_flag once;
   static int initStatus = ARES_SUCCESS;
   std::call_once(once, [] { initStatus = ares_library_init(ARES_LIB_INIT_ALL); });
   if (initStatus != ARES_SUCCESS) return fail<Channel>(std::string("DNS client: ") + ares_strerror(initStatus));
-
-  auto addr = parseServer(server);
-  if (!addr.ok()) return {{}, addr.err};
+  const int64_t leftMs = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+  const int firstTryMs = static_cast<int>(std::clamp<int64_t>(leftMs / 4, 1, kUDPFirstTryMaxMs));
 
   // Nothing of the machine's resolver configuration may reach the channel: no resolv.conf
   // servers, search domains, sort list or hosts file, and no TCP (truncated answers are used
@@ -115,7 +160,7 @@ Result<Channel> makeChannel(const std::string& server) {
   int mask = 0;
   o.flags = ARES_FLAG_IGNTC | ARES_FLAG_NOSEARCH | ARES_FLAG_NOALIASES | ARES_FLAG_NOCHECKRESP;
   mask |= ARES_OPT_FLAGS;
-  o.timeout = kUDPTimeoutMs;
+  o.timeout = firstTryMs;
   mask |= ARES_OPT_TIMEOUTMS;
   o.tries = kUDPTries;
   mask |= ARES_OPT_TRIES;
@@ -140,9 +185,9 @@ Result<Channel> makeChannel(const std::string& server) {
   int st = ares_init_options(&raw, &o, mask);
   Channel ch(raw);
   if (st != ARES_SUCCESS) return fail<Channel>(std::string("DNS client: ") + ares_strerror(st));
-  st = ares_set_servers_ports_csv(ch.get(), server.c_str());
+  st = ares_set_servers_ports_csv(ch.get(), addr.csv.c_str());
   if (st != ARES_SUCCESS) return fail<Channel>("DNS client did not take the server address");
-  if (Err e = checkServers(ch.get(), addr.value)) return {{}, e};
+  if (Err e = checkServers(ch.get(), addr)) return {{}, e};
   return ok(std::move(ch));
 }
 
@@ -256,8 +301,15 @@ std::vector<std::string> publicDNSServers() {
 
 Result<std::vector<std::string>> lookupWithResolver(milliseconds deadline, const std::string& name,
                                                     const std::string& server) {
+  return lookupWithResolverVia(deadline, name, server, resolveSystem);
+}
+
+Result<std::vector<std::string>> lookupWithResolverVia(milliseconds deadline, const std::string& name,
+                                                       const std::string& server, const SystemResolver& resolve) {
   const auto end = Clock::now() + deadline;
-  auto ch = makeChannel(server);
+  auto addr = parseServer(server, end, resolve);
+  if (!addr.ok()) return {{}, addr.err};
+  auto ch = makeChannel(addr.value, end);
   if (!ch.ok()) return {{}, ch.err};
 
   LookupState st;
@@ -268,13 +320,15 @@ Result<std::vector<std::string>> lookupWithResolver(milliseconds deadline, const
   bool timedOut = false;
   drive(ch.value.get(), st, end, &timedOut);
 
-  if (timedOut) return fail<std::vector<std::string>>("lookup " + name + ": i/o timeout");
-  if (st.status != ARES_SUCCESS) return fail<std::vector<std::string>>("lookup " + name + ": " + statusText(st.status));
   // A and AAAA answers arrive in either order; IPv4 first keeps the list the same from run to run.
   std::vector<std::string> out = std::move(st.v4);
   out.insert(out.end(), st.v6.begin(), st.v6.end());
-  if (out.empty()) return fail<std::vector<std::string>>("lookup " + name + ": no such host");
-  return ok(std::move(out));
+  // Cancelled at the deadline, c-ares still ends the lookup with what one family got: that
+  // answer counts as well.
+  if (st.status == ARES_SUCCESS && !out.empty()) return ok(std::move(out));
+  if (timedOut) return fail<std::vector<std::string>>("lookup " + name + ": i/o timeout");
+  if (st.status != ARES_SUCCESS) return fail<std::vector<std::string>>("lookup " + name + ": " + statusText(st.status));
+  return fail<std::vector<std::string>>("lookup " + name + ": no such host");
 }
 
 std::vector<std::string> uniqueIPs(const std::vector<std::string>& in) {

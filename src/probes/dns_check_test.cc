@@ -3,10 +3,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,15 +164,125 @@ TEST(DNSLookup, ClosedAndSilentServers) {
 }
 
 TEST(DNSLookup, UnusableServerTextsFailWithoutQuery) {
-  // None of these may fall back to the machine's own DNS servers.
-  const char* servers[] = {"::1", "127.0.0.1", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x53",
-                           "dns.example:53", "[::1:53", "[::1]", "010.0.0.1:53", "", ":53", "[fe80::1%lo]:53"};
-  for (const char* s : servers) {
-    SCOPED_TRACE(std::string("server '") + s + "'");
-    auto r = lookupWithResolver(milliseconds(4000), "localhost", s);
+  // None of these may fall back to the machine's own DNS servers, nor reach the system
+  // resolver as a server name.
+  const std::string servers[] = {
+      "::1", "127.0.0.1", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x53", "[::1:53", "[::1]",
+      "010.0.0.1:53", "", ":53", "[fe80::1%lo]:53", "[dns.example]:53", "dns example:53", "dns..example:53",
+      "-dns.example:53", "dns-.example:53", "ä.example:53", ".:53", "dns.example..:53", "1.2.3:53",
+      "x" + std::string(63, 'a') + ".example:53", std::string(250, 'a') + ".example:53"};
+  SystemResolver notAsked = [](const std::string& name, milliseconds) {
+    ADD_FAILURE() << "system resolver asked for " << name;
+    return ok(Addrs{"127.0.0.1"});
+  };
+  for (const std::string& s : servers) {
+    SCOPED_TRACE("server '" + s + "'");
+    auto r = lookupWithResolverVia(milliseconds(4000), "localhost", s, notAsked);
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.value.empty());
     EXPECT_FALSE(r.err.text.empty());
+  }
+}
+
+// A server given by name is looked up once with the system resolver and every query of the
+// lookup goes to the first address it gives; when that lookup fails, nothing is asked.
+TEST_F(DNSCheck, ServerGivenByNameIsPinnedToItsAddress) {
+  const std::string port = std::to_string(dns->port);
+  struct Case {
+    std::string name, server;
+    Result<Addrs> resolved;
+    Addrs ips;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"one address", "dns.example:" + port, ok(Addrs{"127.0.0.1"}), {"192.0.2.8", "2001:db8::8"}, ""},
+      {"first of several", "Dns.Example.:" + port, ok(Addrs{"127.0.0.1", "192.0.2.1"}),
+       {"192.0.2.8", "2001:db8::8"}, ""},
+      {"first is not an address", "dns.example:" + port, ok(Addrs{"nonsense", "127.0.0.1"}),
+       {"192.0.2.8", "2001:db8::8"}, ""},
+      {"name unknown", "dns.example:" + port, fail<Addrs>("lookup dns.example: no such host"), {},
+       "lookup dns.example: no such host"},
+      {"no address", "dns.example:" + port, ok(Addrs{}), {}, "lookup dns.example: no such host"},
+  };
+  if (dns->v6)
+    cases.push_back({"IPv6 address", "dns.example:" + port, ok(Addrs{"::1"}), {"192.0.2.8", "2001:db8::8"}, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> asked;
+    SystemResolver resolver = [&](const std::string& name, milliseconds limit) {
+      asked.push_back(name);
+      EXPECT_LE(limit, milliseconds(4000));
+      return c.resolved;
+    };
+    auto r = lookupWithResolverVia(milliseconds(4000), "dual.test", c.server, resolver);
+    EXPECT_EQ(r.value, c.ips);
+    EXPECT_EQ(r.err.text, c.error);
+    EXPECT_EQ(asked.size(), 1u);
+  }
+
+  // The real system resolver, for the one name every machine knows.
+  auto r = lookupWithResolver(milliseconds(4000), "agree.test", "localhost:" + port);
+  EXPECT_EQ(r.value, Addrs{"192.0.2.7"});
+  EXPECT_EQ(r.err.text, "");
+}
+
+// Runs fn in a child process whose /etc/hosts is the given text (a private mount namespace,
+// so the machine's own file is not touched) and returns what fn returned; nullopt when the
+// machine cannot make such a namespace.
+std::optional<std::string> inPrivateHostsFile(const std::string& hosts, const std::function<std::string()>& fn) {
+  test::TempDir tmp;
+  const std::string file = tmp.file("hosts");
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(file.c_str(), "w"), &std::fclose);
+    if (!f || std::fputs(hosts.c_str(), f.get()) < 0) return std::nullopt;
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(file.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    const std::string out = fn();
+    ssize_t put = ::write(fds[1], out.data(), out.size());
+    ::_exit(put == static_cast<ssize_t>(out.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+    return std::nullopt;
+  if (WEXITSTATUS(status) != 0) return "child failed";
+  return out;
+}
+
+TEST_F(DNSCheck, ServerNamedInTheHostsFile) {
+  const std::string server = "dns.example:" + std::to_string(dns->port);
+  auto got = inPrivateHostsFile("127.0.0.1\tdns.example\n", [&] {
+    test::ScopedEnv env("ZEL_IPERF_PUBLIC_DNS", "  " + server + " ");
+    dnsResult r = runDNSWith("partly.test", answering({"10.1.2.3", "192.0.2.7"}));
+    return r.Public.Resolver + "|" + join(r.Public.IPs, ",") + "|" + r.Public.Error + "|" + r.Error;
+  });
+  if (!got) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(*got, server + "|192.0.2.7||");
+}
+
+// A server that answers A but never AAAA: the lookup still ends with the A answer well before
+// its deadline instead of losing it to the cut.
+TEST(DNSLookup, UnansweredFamilyDoesNotLoseTheOther) {
+  const int port = test::freePort();
+  test::Background server({"/usr/bin/python3", test::sourceDir() + "/tests/fixtures/dns/a_only.py",
+                           std::to_string(port)});
+  ASSERT_TRUE(test::waitForPort("127.0.0.1", port, std::chrono::seconds(10)));
+  for (int deadlineMs : {1500, 4000}) {
+    SCOPED_TRACE(deadlineMs);
+    auto r = lookupWithResolver(milliseconds(deadlineMs), "a-only.test", "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(r.err.text, "");
+    EXPECT_EQ(r.value, Addrs{"192.0.2.9"});
   }
 }
 
