@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@ namespace zel {
 namespace {
 
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
 // A tool that leaves a process running in its group: it writes "TOOL GRANDCHILD" (the pids) to
 // `pids` and then waits for the grandchild.
@@ -157,7 +155,6 @@ TEST(Process, DeadlineKillsTheWholeGroupAndKeepsOutput) {
 // What a tool leaves running in its process group ends with the call, also when the tool
 // itself exits normally.
 TEST(Process, NothingOutlivesTheCall) {
-  test::TempDir dir;
   ProcessSpec s;
   s.program = "sh";
   s.args = {"-c", "sleep 300 >/dev/null 2>&1 & echo $!"};
@@ -180,9 +177,9 @@ TEST(Process, EndRunningChildrenEndsTheTree) {
   std::thread t([&] { r = runTree(pidFile, milliseconds(20000)); });
   std::vector<pid_t> pids = waitForPids(pidFile);
   KillAtEnd guard{pids};
-  ASSERT_EQ(pids.size(), 2u);
   endRunningChildren();
   t.join();
+  ASSERT_EQ(pids.size(), 2u);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.runError.text, "signal: killed");
   EXPECT_TRUE(allEnded(pids));

@@ -79,7 +79,8 @@ bool mustEncode(unsigned char c) {
 }
 
 // The ASCII form (IDNA) of the host of url, by curl's own IDN support (libidn2 on Linux, the
-// system's IdnToAscii on Windows); the URL parser's error text when there is none.
+// system's IdnToAscii on Windows); the URL parser's error text when there is none, which is
+// "libcurl lacks IDN support" for a curl built without either.
 Result<std::string> asciiHost(const std::string& url) {
   globalInitOnce();
   UrlPtr u(curl_url());
