@@ -15,6 +15,7 @@
 #include "base/site.h"
 #include "gui/main_window.h"
 #include "gui/toolkit.h"
+#include "platform/process.h"
 
 namespace zel {
 namespace {
@@ -130,8 +131,10 @@ bool drawFrame(mainWindow& w, const guiFonts& fonts, const texture& logo) {
 
 // Ends the process after the window closed while the run task still works: the task may
 // be inside a probe or the portal post and must not be joined; whatever it had not sent
-// is abandoned. Output written so far is flushed first.
+// is abandoned. The tool a probe is running ends with the process. Output written so far is
+// flushed first.
 [[noreturn]] void exitAbandoningRun() {
+  endRunningChildren();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);

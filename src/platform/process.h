@@ -1,5 +1,6 @@
 // Child processes: an argument vector (never a shell), a deadline that kills the whole
-// process group, and output captured completely in memory.
+// process group, and output captured completely in memory. What a child leaves running in its
+// process group (POSIX) or job (Windows) ends with the call that ran it, and with the program.
 #pragma once
 
 #include <chrono>
@@ -32,6 +33,17 @@ struct ProcessResult {
 };
 
 ProcessResult runProcess(const ProcessSpec& req);
+
+// POSIX: ends every child that runProcess is running, with everything in its process group;
+// the waiting calls then return. Async-signal-safe, for ways out that skip exit handlers
+// (_Exit). Windows: nothing to do, see endChildrenOnExit.
+void endRunningChildren();
+
+// Makes every way out of the process end the running children: exit() and a return from main,
+// and on POSIX the signals SIGINT, SIGTERM and SIGHUP (which then end the process as their
+// default action would). Call once at start-up. Windows needs nothing: the kernel closes the
+// job handles of a process that ends, however it ends, and each job then kills its processes.
+void endChildrenOnExit();
 
 // Full path of an executable found on the search path, or the empty text.
 std::string lookPath(const std::string& name);

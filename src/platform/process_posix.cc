@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/text.h"
@@ -29,7 +34,84 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// The process groups of the children that runProcess is running, each the child's pid. Read by
+// signal handlers and exit paths, so: a fixed table of lock-free atomics, nothing allocated.
+// A slot holds a group from the fork until the child is about to be reaped; the unreaped child
+// keeps its pid, so a group id in the table never names a stranger's processes.
+constexpr size_t kRunningSlots = 64;
+std::atomic<pid_t> gRunning[kRunningSlots];
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read from signal handlers");
+
+// The slot taken, or kRunningSlots when all are taken (the child then still dies with this
+// process through the parent-death signal, though what it started may not).
+size_t registerGroup(pid_t pid) {
+  for (size_t i = 0; i < kRunningSlots; ++i) {
+    pid_t free = 0;
+    if (gRunning[i].compare_exchange_strong(free, pid)) return i;
+  }
+  return kRunningSlots;
+}
+
+void unregisterGroup(size_t slot) {
+  if (slot < kRunningSlots) gRunning[slot].store(0);
+}
+
+// Waits until the child has exited without reaping it. With `block` false, returns false while
+// it still runs.
+bool waitExited(pid_t pid, bool block) {
+  for (;;) {
+    siginfo_t info{};
+    int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    if (rc == 0) return block || info.si_pid == pid;
+    if (errno != EINTR) return true;  // nothing left to wait for
+  }
+}
+
+// Ends what the child left running in its group, frees its slot and reaps it. The kill comes
+// first: until the reap the exited child still holds the group's id.
+int reap(pid_t pid, size_t slot) {
+  ::kill(-pid, SIGKILL);
+  unregisterGroup(slot);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+void onExitSignal(int sig) {
+  const int saved = errno;
+  endRunningChildren();
+  // The signal's own default action ends the process once the handler returns, so whoever
+  // started this program sees it ended by that signal.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+  errno = saved;
+}
+
 }  // namespace
+
+void endRunningChildren() {
+  for (std::atomic<pid_t>& g : gRunning) {
+    pid_t pid = g.load();
+    if (pid > 0) ::kill(-pid, SIGKILL);
+  }
+}
+
+void endChildrenOnExit() {
+  static std::atomic<bool> done{false};
+  if (done.exchange(true)) return;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = onExitSignal;
+    ::sigemptyset(&sa.sa_mask);
+    for (int other : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&sa.sa_mask, other);
+    ::sigaction(sig, &sa, nullptr);
+  }
+  std::atexit(endRunningChildren);
+}
 
 std::string lookPath(const std::string& name) {
   if (name.empty()) return "";
@@ -70,6 +152,7 @@ ProcessResult runProcess(const ProcessSpec& req) {
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) {
     r.runError = Err::of(std::string("fork: ") + std::strerror(errno));
@@ -78,6 +161,15 @@ ProcessResult runProcess(const ProcessSpec& req) {
   if (pid == 0) {
     // Child: own process group so a deadline kills the tool and anything it started.
     ::setpgid(0, 0);
+#ifdef __linux__
+    // Should this program end before the parent has registered the child, or end in a way
+    // that runs no handler at all (a crash), the kernel kills the child. exec of a tool with
+    // file capabilities (ping) clears this; the registry covers it from then on.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+#else
+    (void)parent;
+#endif
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     ::dup2(outPipe[1], 1);
@@ -94,6 +186,7 @@ ProcessResult runProcess(const ProcessSpec& req) {
     (void)w;
     ::_exit(127);
   }
+  const size_t slot = registerGroup(pid);
   ::setpgid(pid, pid);
   closeFd(outPipe[1]);
   closeFd(errPipe[1]);
@@ -106,7 +199,7 @@ ProcessResult runProcess(const ProcessSpec& req) {
   } while (got < 0 && errno == EINTR);
   closeFd(execPipe[0]);
   if (got == static_cast<ssize_t>(sizeof report)) {
-    ::waitpid(pid, nullptr, 0);
+    reap(pid, slot);
     closeFd(outPipe[0]);
     closeFd(errPipe[0]);
     r.runError = Err::of(report[0] == 1 ? "chdir " + req.workDir + ": " + std::strerror(report[1])
@@ -163,27 +256,25 @@ ProcessResult runProcess(const ProcessSpec& req) {
   closeFd(fds[0]);
   closeFd(fds[1]);
 
-  int status = 0;
   if (!killed && hasDeadline) {
     // Output closed; the child may still be running (it closed its ends). Keep the deadline,
     // polling quickly first (the usual case is a child that is just exiting), then backing off.
     useconds_t pause = 100;
-    for (;;) {
-      pid_t w = ::waitpid(pid, &status, WNOHANG);
-      if (w == pid) break;
+    while (!waitExited(pid, false)) {
       if (Clock::now() >= deadline) {
         ::kill(-pid, SIGKILL);
         r.timedOut = true;
-        ::waitpid(pid, &status, 0);
+        waitExited(pid, true);
         break;
       }
       ::usleep(pause);
       pause = std::min<useconds_t>(pause * 2, 10000);
     }
   } else {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    waitExited(pid, true);
   }
+  // Nothing the tool started outlives the call.
+  const int status = reap(pid, slot);
   if (WIFEXITED(status)) {
     r.exitCode = WEXITSTATUS(status);
     if (r.exitCode != 0) r.runError = Err::of(exitStatusText(static_cast<unsigned long>(r.exitCode)));

@@ -1,5 +1,13 @@
 #include "platform/process.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
@@ -9,6 +17,82 @@ namespace zel {
 namespace {
 
 using std::chrono::milliseconds;
+
+// A tool that leaves a process running in its group: it writes "TOOL GRANDCHILD" (the pids) to
+// `pids` and then waits for the grandchild.
+const char* const kTreeScript =
+    "sleep 300 >/dev/null 2>&1 & echo \"$$ $!\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"; wait";
+
+ProcessResult runTree(const std::string& pids, milliseconds deadline) {
+  ProcessSpec s;
+  s.program = "sh";
+  s.args = {"-c", kTreeScript, pids};
+  s.deadline = deadline;
+  return runProcess(s);
+}
+
+// The pids a tree started by runTree wrote, once the file is there (empty after 10 s).
+std::vector<pid_t> waitForPids(const std::string& file) {
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(file);
+    pid_t a = 0, b = 0;
+    if (in >> a >> b) return {a, b};
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return {};
+}
+
+// A process that is gone or has only its exit status left (a zombie waiting for whichever
+// process adopted it).
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  return stat.empty() || close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+}
+
+// True once every pid has ended; false after 5 s.
+bool allEnded(const std::vector<pid_t>& pids) {
+  for (int i = 0; i < 500; ++i) {
+    bool all = true;
+    for (pid_t p : pids) all = all && ended(p);
+    if (all) return true;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return false;
+}
+
+// Kills what a failed check left behind, so it cannot outlast the test.
+struct KillAtEnd {
+  std::vector<pid_t> pids;
+  ~KillAtEnd() {
+    for (pid_t p : pids) ::kill(p, SIGKILL);
+  }
+};
+
+// This test binary, started again with ZEL_TEST_EXIT_HELPER set, plays a program whose probe
+// is running when it ends, before any test runs: it starts runTree on a thread, waits until the
+// tree stands, and then ends as told: "exit" returns through exit(), "abandon" takes the
+// window's way out (endRunningChildren, then _Exit), "signal" waits to be ended by a signal.
+[[noreturn]] void exitHelper(const std::string& mode, const std::string& pids) {
+  endChildrenOnExit();
+  std::thread([pids] { runTree(pids, milliseconds(0)); }).detach();
+  if (waitForPids(pids).empty()) std::_Exit(3);
+  if (mode == "exit") std::exit(0);
+  if (mode == "abandon") {
+    endRunningChildren();
+    std::_Exit(0);
+  }
+  for (int i = 0; i < 600; ++i) std::this_thread::sleep_for(milliseconds(100));
+  std::_Exit(4);
+}
+
+const bool kIsExitHelper = [] {
+  const char* mode = std::getenv("ZEL_TEST_EXIT_HELPER");
+  const char* pids = std::getenv("ZEL_TEST_EXIT_PIDS");
+  if (mode && pids) exitHelper(mode, pids);
+  return false;
+}();
 
 ProcessResult sh(const std::string& script, milliseconds deadline = milliseconds(10000), bool merge = false,
                  const std::string& dir = "") {
@@ -66,6 +150,78 @@ TEST(Process, DeadlineKillsTheWholeGroupAndKeepsOutput) {
   // A child that closes its output but goes on running is still bound by the deadline.
   r = sh("exec >/dev/null 2>&1; sleep 30", milliseconds(300));
   EXPECT_TRUE(r.timedOut);
+}
+
+// What a tool leaves running in its process group ends with the call, also when the tool
+// itself exits normally.
+TEST(Process, NothingOutlivesTheCall) {
+  ProcessSpec s;
+  s.program = "sh";
+  s.args = {"-c", "sleep 300 >/dev/null 2>&1 & echo $!"};
+  s.deadline = milliseconds(10000);
+  ProcessResult r = runProcess(s);
+  EXPECT_FALSE(r.runError) << r.runError.text;
+  pid_t left = std::atoi(r.out.c_str());
+  ASSERT_GT(left, 0);
+  KillAtEnd guard{{left}};
+  EXPECT_TRUE(allEnded({left}));
+}
+
+// The window's way out while a probe runs: the tool and what it started end, and the waiting
+// call returns.
+TEST(Process, EndRunningChildrenEndsTheTree) {
+  test::TempDir dir;
+  std::string pidFile = dir.file("pids");
+  ProcessResult r;
+  // The deadline only bounds the test should the tree survive.
+  std::thread t([&] { r = runTree(pidFile, milliseconds(20000)); });
+  std::vector<pid_t> pids = waitForPids(pidFile);
+  KillAtEnd guard{pids};
+  endRunningChildren();
+  t.join();
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.runError.text, "signal: killed");
+  EXPECT_TRUE(allEnded(pids));
+}
+
+// Every way out of the program ends the running tool together with what it started: exit(),
+// the window's abandoning exit, and the signals of Ctrl+C, a closed terminal and a TERM.
+TEST(Process, EveryWayOutEndsTheTree) {
+  struct Case {
+    const char* mode;
+    int signal;  // sent once the tree stands; 0: the helper ends by itself
+  } cases[] = {{"exit", 0}, {"abandon", 0}, {"signal", SIGTERM}, {"signal", SIGINT}, {"signal", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.signal));
+    test::TempDir dir;
+    std::string pidFile = dir.file("pids");
+    pid_t helper = ::fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+      ::setenv("ZEL_TEST_EXIT_HELPER", c.mode, 1);
+      ::setenv("ZEL_TEST_EXIT_PIDS", pidFile.c_str(), 1);
+      ::execl("/proc/self/exe", "process_exit_helper", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::vector<pid_t> pids = waitForPids(pidFile);
+    KillAtEnd guard{pids};
+    guard.pids.push_back(helper);
+    ASSERT_EQ(pids.size(), 2u);
+    if (c.signal) ::kill(helper, c.signal);
+    int status = 0;
+    pid_t w = 0;
+    for (int i = 0; i < 500 && (w = ::waitpid(helper, &status, WNOHANG)) == 0; ++i)
+      std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_EQ(w, helper) << "the helper did not end";
+    guard.pids.pop_back();
+    if (c.signal) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(allEnded(pids));
+  }
 }
 
 TEST(Process, WorkingDirectory) {

@@ -136,6 +136,12 @@ Handle makeKillJob() {
 
 }  // namespace
 
+// Every child sits in a kill-on-close job whose only handle this process holds (not
+// inheritable, and the child inherits only its pipe ends). However this process ends, the
+// kernel closes that handle and the job kills the child and everything it started.
+void endRunningChildren() {}
+void endChildrenOnExit() {}
+
 std::string lookPath(const std::string& name) {
   for (const std::string& cand : windowsProgramCandidates(name, envVar(L"PATH"), envVar(L"PATHEXT")))
     if (isFile(cand)) return cand;

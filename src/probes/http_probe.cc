@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 
 #include "base/product.h"
 #include "base/text.h"
+#include "platform/utf8_locale.h"
 #include "portal/tls_curl.h"
 #include "probes/address.h"
 
@@ -68,15 +70,72 @@ void globalInitOnce() {
   (void)rc;
 }
 
+bool isASCII(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool mustEncode(unsigned char c) {
+  return c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The ASCII form (IDNA) of the host of url, by curl's own IDN support (libidn2 on Linux, the
+// system's IdnToAscii on Windows); the URL parser's error text when there is none, which is
+// "libcurl lacks IDN support" for a curl built without either.
+Result<std::string> asciiHost(const std::string& url) {
+  globalInitOnce();
+  UrlPtr u(curl_url());
+  if (!u) return fail<std::string>(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  if (CURLUcode uc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS)) {
+    return fail<std::string>(curl_url_strerror(uc));
+  }
+  char* host = nullptr;
+  CURLUcode uc = CURLUE_OK;
+  // libidn2 reads the name in the locale's encoding; ours is always UTF-8.
+  withUTF8Locale([&] { uc = curl_url_get(u.get(), CURLUPART_HOST, &host, CURLU_PUNYCODE); });
+  // curl 7.88 reports a name that IDNA refuses as a failed memory function; it is a bad name.
+  if (uc == CURLUE_OUT_OF_MEMORY) uc = CURLUE_BAD_HOSTNAME;
+  if (uc != CURLUE_OK) return fail<std::string>(curl_url_strerror(uc));
+  std::string out(host);
+  curl_free(host);
+  return ok(std::move(out));
+}
+
 }  // namespace
+
+std::string encodeRequestPath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!mustEncode(c)) {
+      out += ch;
+      continue;
+    }
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+  }
+  return out;
+}
 
 httpPlan planHTTP(const std::string& ip, const std::string& scheme, const Target& t) {
   httpPlan p;
   p.scheme = toLower(trim(scheme)) == "http" ? "http" : "https";
   p.port = t.httpPortFor(p.scheme);
   p.host = isLiteralIP(t.Host) ? ip : t.Host;
-  p.url = p.scheme + "://" + withPort(p.host, p.port) + t.httpPath();
+  const std::string path = encodeRequestPath(t.httpPath());
+  p.url = p.scheme + "://" + withPort(p.host, p.port) + path;
   p.dial = withPort(ip, p.port);
+  if (!isASCII(p.host)) {
+    Result<std::string> ascii = asciiHost(p.url);
+    if (!ascii.ok()) {
+      p.error = ascii.err.text;
+      return p;
+    }
+    p.host = ascii.value;
+    p.url = p.scheme + "://" + withPort(p.host, p.port) + path;
+  }
   return p;
 }
 
@@ -94,6 +153,10 @@ httpResult runHTTP(const std::string& ip, const std::string& scope, const std::s
     r.Error = "ungültige IP";
     return r;
   }
+  if (!plan.error.empty()) {
+    r.Error = plan.error;
+    return r;
+  }
 
   globalInitOnce();
   UrlPtr url(curl_url());
@@ -101,7 +164,8 @@ httpResult runHTTP(const std::string& ip, const std::string& scope, const std::s
     r.Error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
     return r;
   }
-  if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, plan.url.c_str(), 0)) {
+  // The path goes out as given: "/a/../b" is a different resource from "/b" to many servers.
+  if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, plan.url.c_str(), CURLU_PATH_AS_IS)) {
     r.Error = curl_url_strerror(uc);
     return r;
   }
@@ -130,6 +194,8 @@ httpResult runHTTP(const std::string& ip, const std::string& scope, const std::s
   char errbuf[CURL_ERROR_SIZE] = {0};
   CURL* c = h.get();
   curl_easy_setopt(c, CURLOPT_CURLU, url.get());
+  // curl parses the handle's URL once more for the transfer; that pass must keep it as well.
+  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo.get());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "portal/target.h"
 #include "probes/records.h"
@@ -18,11 +19,19 @@ struct httpPlan {
   int64_t port = 0;
   std::string url;     // "scheme://authority/path"; the port is always written
   std::string dial;    // probe address and port, IPv6 in brackets
+  std::string error;   // the name has no ASCII form: the URL parser's text
 };
 
 // The probe's plan: scheme trimmed and lower-cased ("http", anything else "https"), the
 // target's port and path for it, and the probe address in place of a literal target host.
+// The URL is the one requested: the path as given (dot segments stay), with what a request
+// line cannot carry percent-encoded, and an internationalised name in its ASCII form, which
+// is also the Host header and the TLS server name.
 httpPlan planHTTP(const std::string& ip, const std::string& scheme, const Target& t);
+
+// path with every byte that a request target cannot carry (controls, blanks, bytes beyond
+// ASCII and " < > \ ^ ` { | }) written as %XX; "%" escapes, "?" and "#" keep their meaning.
+std::string encodeRequestPath(std::string_view path);
 
 // Bodies are read up to this many bytes and then closed.
 inline constexpr size_t kHTTPBodyLimit = 4096;

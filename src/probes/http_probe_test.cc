@@ -48,6 +48,13 @@ TEST(PlanHTTP, URLHostPortAndDial) {
        {"http", "h", 8080, "http://h:8080/x", "192.0.2.10:8080"}},
       {"unknown scheme", "192.0.2.10", "ftp", target("h"), {"https", "h", 443, "https://h:443/", "192.0.2.10:443"}},
       {"empty scheme", "192.0.2.10", "", target("h"), {"https", "h", 443, "https://h:443/", "192.0.2.10:443"}},
+      {"dot segments stay", "192.0.2.10", "http", target("h", "", 0, "/a/./b/../c"),
+       {"http", "h", 80, "http://h:80/a/./b/../c", "192.0.2.10:80"}},
+      {"blanks and bytes outside URLs are percent-encoded, escapes kept", "192.0.2.10", "http",
+       target("h", "", 0, " /a b/\xc3\xbc\t\"<>\\^`{|}%41?q=1 2&r=\x7f "),
+       {"http", "h", 80, "http://h:80/a%20b/%C3%BC%09%22%3C%3E%5C%5E%60%7B%7C%7D%41?q=1%202&r=%7F", "192.0.2.10:80"}},
+      {"an internationalised name is sent in its ASCII form", "192.0.2.10", "https", target("B\xc3\xbc""cher.example"),
+       {"https", "xn--bcher-kva.example", 443, "https://xn--bcher-kva.example:443/", "192.0.2.10:443"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +64,19 @@ TEST(PlanHTTP, URLHostPortAndDial) {
     EXPECT_EQ(p.port, c.want.port);
     EXPECT_EQ(p.url, c.want.url);
     EXPECT_EQ(p.dial, c.want.dial);
+    EXPECT_EQ(p.error, "");
   }
+}
+
+TEST(PlanHTTP, NameWithoutASCIIFormIsAnError) {
+  // "xn--" in front of a label that is no valid punycode cannot be turned into a lookup name.
+  httpPlan p = planHTTP("192.0.2.10", "http", target("\xc3\xbc.xn--a.example"));
+  EXPECT_EQ(p.error, curl_url_strerror(CURLUE_BAD_HOSTNAME));
+  EXPECT_EQ(p.url, "http://\xc3\xbc.xn--a.example:80/");
+  httpResult r = runHTTP("127.0.0.1", "private", "system", "http", target("\xc3\xbc.xn--a.example"));
+  EXPECT_EQ(r.Error, p.error);
+  EXPECT_EQ(r.URL, p.url);
+  EXPECT_EQ(r.ElapsedMs, 0);
 }
 
 TEST(RunHTTP, UnsafeAddressSendsNothing) {
@@ -104,7 +123,7 @@ struct HTTPWorld {
     std::vector<std::string> argv{"/usr/bin/python3", test::sourceDir() + "/tests/fixtures/http_targets.py",
                                   "--plain", std::to_string(plain), "--tls", std::to_string(tls),
                                   "--cert", certs + "/chain.pem", "--key", certs + "/server.key",
-                                  "--bind", "127.0.0.1"};
+                                  "--bind", "127.0.0.1", "--requests", dir.file("requests")};
     if (v6) {
       argv.push_back("--bind");
       argv.push_back("::1");
@@ -186,6 +205,45 @@ TEST_F(HTTPLoopback, RequestCarriesTheName) {
   httpResult r = runHTTP("127.0.0.1", "private", "system", "http",
                          target("localhost", "http", world->plain, "check?host=elsewhere"));
   EXPECT_EQ(r.Status, 417);
+}
+
+// What the server received: the request line as it arrived and the Host header of the last
+// request.
+std::string lastRequest(const std::string& file) {
+  std::string all = test::slurp(file);
+  while (!all.empty() && all.back() == '\n') all.pop_back();
+  size_t nl = all.rfind('\n');
+  return nl == std::string::npos ? all : all.substr(nl + 1);
+}
+
+// The URL in the record is the one requested: the path as given (dot segments included), the
+// characters a request line cannot carry percent-encoded, the name in its ASCII form.
+TEST_F(HTTPLoopback, RequestsTheURLItReports) {
+  struct Case {
+    const char* name;
+    std::string host, path, line, hostHeader;
+  } cases[] = {
+      {"dot segments", "localhost", "echo/a/../b/./c", "GET /echo/a/../b/./c HTTP/1.1", "localhost"},
+      {"blank in path and query", "localhost", "/echo/a b?x=1 2", "GET /echo/a%20b?x=1%202 HTTP/1.1", "localhost"},
+      {"umlaut in path", "localhost", "/echo/\xc3\xbc", "GET /echo/%C3%BC HTTP/1.1", "localhost"},
+      {"internationalised name", "b\xc3\xbc""cher.example", "/echo/x", "GET /echo/x HTTP/1.1",
+       "xn--bcher-kva.example"},
+  };
+  for (const Case& c : cases) {
+    // A certificate for the IDN name would need its own PKI; its TLS path is the same as for
+    // any other name once the name is ASCII.
+    for (const std::string scheme : {"http", "https"}) {
+      if (scheme == "https" && c.host != "localhost") continue;
+      SCOPED_TRACE(std::string(c.name) + " " + scheme);
+      httpResult r = runHTTP("127.0.0.1", "private", "system", scheme, target(c.host, scheme, portFor(scheme), c.path));
+      EXPECT_TRUE(r.OK) << r.Error;
+      EXPECT_EQ(r.Status, 200);
+      EXPECT_EQ(r.SNI, c.hostHeader);
+      std::string target = c.line.substr(4, c.line.size() - 4 - 9);
+      EXPECT_EQ(r.URL, scheme + "://" + c.hostHeader + ":" + std::to_string(portFor(scheme)) + target);
+      EXPECT_EQ(lastRequest(world->dir.file("requests")), c.line + "\t" + c.hostHeader);
+    }
+  }
 }
 
 TEST_F(HTTPLoopback, RefusedPort) {

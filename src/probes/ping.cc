@@ -1,5 +1,6 @@
 #include "probes/ping.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -63,15 +64,18 @@ void parsePingOutput(const std::string& text, pingResult* r) {
   if (auto n = firstCount(p.pingTransmitted, text)) r->Sent = *n;
   if (auto n = firstCount(p.pingGesendet, text)) r->Sent = *n;
 
+  // Only a reply with a round-trip time is an echo. Windows counts a router's "host
+  // unreachable" answer as received ("Empfangen = 3" under three "Zielhost nicht erreichbar"
+  // lines), iputils does not; counting the times gives the same verdict for every wording.
+  // The summary count still caps them, so duplicate replies do not count twice.
   auto times = replyTimes(text);
+  r->Recv = static_cast<int64_t>(times.size());
   re2::StringPiece g;
-  if (RE2::PartialMatch(text, p.pingEmpfangen, &g)) {
-    r->Recv = parseInt(g).value_or(0);
-  } else if (RE2::PartialMatch(text, p.pingReceived, &g)) {
-    r->Recv = parseInt(g).value_or(0);
-  } else {
-    r->Recv = static_cast<int64_t>(times.size());
+  std::optional<int64_t> counted;
+  if (RE2::PartialMatch(text, p.pingEmpfangen, &g) || RE2::PartialMatch(text, p.pingReceived, &g)) {
+    counted = parseInt(g);
   }
+  if (counted && *counted < r->Recv) r->Recv = std::max<int64_t>(*counted, 0);
 
   r->LossPct = 0;
   if (r->Sent > 0) {

@@ -19,7 +19,7 @@ using test::FakeToolOptions;
 
 struct ParseCase {
   const char* name;
-  const char* text;
+  std::string text;
   int64_t sent, recv;
   double loss;
   std::optional<double> avg;
@@ -50,10 +50,15 @@ TEST(PingParse, CountsTimesAndLoss) {
        "3 packets transmitted, 0 received, +3 errors, 100% packet loss, time 2042ms\n",
        3, 0, 100, std::nullopt},
       {"decimal comma", "Zeit=1,5ms\nGesendet = 3, Empfangen = 1\n", 3, 1, 100.0 * 2 / 3, 1.5},
-      {"received count without any time", "Gesendet = 3, Empfangen = 3", 3, 3, 0, std::nullopt},
-      {"nothing received", "Gesendet = 3, Empfangen = 0", 3, 0, 100, std::nullopt},
-      {"gesendet wins over transmitted", "5 packets transmitted, 5 received\nGesendet = 4", 4, 5, -25, std::nullopt},
-      {"more replies than requests give a negative loss", "Gesendet = 2, Empfangen = 3", 2, 3, -50, std::nullopt},
+      // A count is no echo: only replies with a round-trip time are.
+      {"received count without any time", "Gesendet = 3, Empfangen = 3", 3, 0, 100, std::nullopt},
+      {"nothing received", "Gesendet = 3, Empfangen = 0\nZeit=1ms", 3, 0, 100, 1.0},
+      {"iputils duplicates: the count caps the times",
+       "time=1 ms\ntime=1 ms (DUP!)\ntime=1 ms\n2 packets transmitted, 2 received, +1 duplicates", 2, 2, 0, 1.0},
+      {"gesendet wins over transmitted", "5 packets transmitted, 5 received\nGesendet = 4\ntime=1 ms time=1 ms time=1 ms time=1 ms time=1 ms", 4,
+       5, -25, 1.0},
+      {"more replies than requests give a negative loss", "Gesendet = 2, Empfangen = 3\nZeit=1ms Zeit=1ms Zeit=1ms",
+       2, 3, -50, 1.0},
       {"no requests sent: no loss", "0 packets transmitted, 0 received", 0, 0, 0, std::nullopt},
       {"count too large to read keeps the default",
        "99999999999999999999 packets transmitted, 1 received\ntime=1 ms", 3, 1, 100.0 * 2 / 3, 1.0},
@@ -75,7 +80,7 @@ TEST(PingParse, CountsTimesAndLoss) {
 
 TEST(PingParse, LossIsComputedMultiplyFirst) {
   pingResult r;
-  parsePingOutput("Gesendet = 3, Empfangen = 2", &r);
+  parsePingOutput("Zeit=1ms\nZeit=1ms\nGesendet = 3, Empfangen = 2", &r);
   EXPECT_EQ(r.LossPct, 33.333333333333336);  // the double nearest to 100/3, bit for bit
 }
 
@@ -117,6 +122,39 @@ TEST(RunPing, WindowsOutputs) {
     ASSERT_TRUE(r.Cmd);
     EXPECT_EQ(*r.Cmd, want);
     EXPECT_EQ(fake.args(), std::vector<std::string>(want.begin() + 1, want.end()));
+  }
+}
+
+// A router's "host unreachable" answer is a reply without a round-trip time: it is no echo,
+// whichever wording the tool uses and whatever its summary counts.
+TEST(RunPing, UnreachableRepliesAreNoEchoes) {
+  struct Case {
+    const char* sample;
+    bool ok;
+    int64_t recv;
+    double loss;
+    std::optional<double> avg;
+  } cases[] = {
+      {"ping_de_unreachable.txt", false, 0, 100, std::nullopt},
+      {"ping_en_unreachable.txt", false, 0, 100, std::nullopt},
+      {"ping_linux_unreachable.txt", false, 0, 100, std::nullopt},
+      {"ping_de_mixed.txt", true, 2, 100.0 / 3, 5.0},
+      {"ping_en_mixed.txt", true, 2, 100.0 / 3, 5.0},
+      {"ping_linux_mixed.txt", true, 2, 100.0 / 3, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    FakeTool fake({.stdoutSample = c.sample});
+    pingResult r = runPing("10.1.2.3", "private", "system");
+    EXPECT_EQ(r.OK, c.ok);
+    EXPECT_EQ(r.Error, c.ok ? "" : "kein Echo");
+    EXPECT_EQ(r.Sent, 3);
+    EXPECT_EQ(r.Recv, c.recv);
+    EXPECT_DOUBLE_EQ(r.LossPct, c.loss);
+    ASSERT_EQ(r.AvgMs.has_value(), c.avg.has_value());
+    if (c.avg) {
+      EXPECT_DOUBLE_EQ(*r.AvgMs, *c.avg);
+    }
   }
 }
 

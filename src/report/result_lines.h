@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/server_result.h"
 
@@ -22,6 +23,11 @@ std::string formatHTTP(const httpResult& r);
 std::string formatTrace(const traceResult* r);
 // "<label>  94.37 Mbit/s"; the label " download " (any case, blanks around) reads RecvMbps.
 std::string formatTest(const std::string& label, const testResult* r);
+
+// The text as one line: each run of CR and LF characters, together with the blanks and tabs
+// around it, becomes one blank. Probe errors may hold a tool's whole output; the records keep
+// it as it is, the lines show it this way.
+std::string oneLine(std::string_view s);
 
 // v in fixed notation with the given number of decimals, rounded as C printf rounds;
 // non-finite values give "NaN", "+Inf" or "-Inf".

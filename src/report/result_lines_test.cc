@@ -148,5 +148,32 @@ TEST(FormatTest, LabelsAndRates) {
   });
 }
 
+// A tool's whole output as error text (ping or iperf3 exiting non-zero) keeps its line breaks
+// in the record; its line is still one line: each run of CR/LF with the white space around it
+// reads as one blank.
+TEST(ResultLines, MultiLineErrorsBecomeOneLine) {
+  const std::string out = "Ping-Statistik:  \r\n\t  Pakete: Gesendet = 3\r\n\r\n   (100% Verlust),\n";
+  const std::string flat = "Ping-Statistik: Pakete: Gesendet = 3 (100% Verlust), ";
+  pingResult ping{.Error = out, .IP = "10.0.0.1", .Scope = "private", .Via = "system"};
+  tcpResult tcp{.Error = "refused\nagain", .IP = "10.0.0.1", .Scope = "private", .Port = 22, .Service = "ssh"};
+  httpResult http{.Error = "a\r\rb", .IP = "10.0.0.1", .Scope = "private", .URL = "http://h:80/"};
+  dnsResult dns{.Error = "x\n y"};
+  traceResult trace{.Error = "tracert:\r\n  fehlt"};
+  traceResult traceNote{.OK = true, .Error = "note\none"};
+  testResult test{.Error = "iperf3: error\n  - unable to connect\n"};
+  checkLines({
+      {"ping", [&] { return formatPing(ping); }, "Ping  FEHLER  10.0.0.1 (private, system)  0/3  —  " + flat},
+      {"tcp", [&] { return formatTCP(tcp); }, "TCP  FEHLER  ssh/22  10.0.0.1 (private)  0 ms  refused again"},
+      {"http, CR alone", [&] { return formatHTTP(http); }, "HTTP  FEHLER  10.0.0.1 (private)  http://h:80/  —  0 ms  a b"},
+      {"dns", [&] { return formatDNS(&dns); }, "DNS  FEHLER  System [—]  Public [—]  x y"},
+      {"trace", [&] { return formatTrace(&trace); }, "Route  FEHLER  tracert: fehlt"},
+      {"trace note", [&] { return formatTrace(&traceNote); }, "Route  ok  (note one)"},
+      {"test, break at the end", [&] { return formatTest("Upload", &test); },
+       "Upload  FEHLER  iperf3: error - unable to connect "},
+  });
+  for (const std::string& line : {formatPing(ping), formatTrace(&trace), formatTest("Upload", &test)})
+    EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace zel

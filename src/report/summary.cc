@@ -113,7 +113,8 @@ summaryRow summarizeTarget(const serverResult& r) {
     else if (t == "iperf" || t == "upload" || t == "download" || t == "traceroute") iperf = true;
   }
   summaryRow row;
-  row.Label = r.Label.empty() ? r.Server : r.Label;
+  // The grid and the table show the label on one line.
+  row.Label = oneLine(r.Label.empty() ? r.Server : r.Label);
   row.DNS = summarizeDNS(r.DNS ? &*r.DNS : nullptr, dns);
   row.Ping = ping ? summarizePing(r.Pings) : notTested();
   row.HTTP = http ? summarizeHTTP(r.HTTP, false) : notTested();

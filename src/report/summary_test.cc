@@ -174,6 +174,7 @@ TEST(FormatSummaryTable, LabelCut) {
       {"cut inside ü backs up", "abcdefghijklmnopqrstuü", "abcdefghijklmnopqrstu…"},
       {"ü ends at byte 22", "abcdefghijklmnopqrstüx", "abcdefghijklmnopqrstü…"},
       {"long label", "Fakultät für Informatik und Mathematik", "Fakultät für Informa…"},
+      {"line breaks read as one blank", " Campus\r\n  Nord \n", "Campus Nord"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

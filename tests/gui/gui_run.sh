@@ -2,12 +2,16 @@
 # Drives the real window as a person would: pick a department, type a description, start,
 # and then either let the run finish (MODE=finish: grid colours and countdown are checked on
 # a screenshot, "Ende" must end the process with 0) or close the window during the run
-# (MODE=close: the process must end at once with 0).
+# (MODE=close: the process must end at once with 0, and the tool the run was waiting for must
+# end with it, together with what that tool started).
 #
 # Usage: gui_run.sh MODE EXE WMCLOSE OUTDIR
 # Runs in a private network namespace (only loopback) with its own Xvfb, so the run's
 # traffic stays inside the test. MODE=finish measures against the stand-in world (portal
-# targets, report stored by the stand-in portal); MODE=close uses two iperf3 targets.
+# targets, report stored by the stand-in portal); MODE=close uses two iperf3 targets, and for
+# the Linux executable the traceroute stand-in (first on PATH) hangs there after recording its
+# pid and that of a process it leaves running. (The Windows build under Wine runs its own
+# tracert stand-in, which records no pids.)
 set -u
 MODE=$1 EXE=$2 WMCLOSE=$3 OUT=$4
 TITLE="ZEL-Tool.iperf 1.8.6"
@@ -19,9 +23,11 @@ mkdir -p "$OUT"
 WORK=$(mktemp -d)
 APP=""
 IPERF=""
+TREE=""
 WORLD="$(cd "$(dirname "$0")/../fixtures" && pwd)/standin_world.sh"
 cleanup() {
   [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
+  [ -s "$WORK/tool-pids" ] && kill -9 $(cat "$WORK/tool-pids") 2>/dev/null
   [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
   [ -n "$IPERF" ] && kill "$IPERF" 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
@@ -41,7 +47,16 @@ else
   iperf3 -s -B 127.0.0.1 -p "$PORT" >"$WORK/iperf.log" 2>&1 &
   IPERF=$!
   export ZEL_IPERF_TARGETS="127.0.0.1:$PORT, localhost:$PORT" ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1
-  "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+  case "$EXE" in
+  *wine-app.sh) TREE="" ;;
+  *) TREE=1 ;;
+  esac
+  if [ -n "$TREE" ]; then
+    PATH="$(dirname "$WORLD")/fake_tools:$PATH" FAKE_TOOL_HANG=1 FAKE_TOOL_PIDS="$WORK/tool-pids" \
+      "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+  else
+    "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+  fi
 fi
 APP=$!
 
@@ -86,11 +101,23 @@ poll 50 state 200 "$PRIMARY" "840x12+10+90" || fail "progress bar not shown afte
 shot "$OUT/$MODE-running.png"
 
 if [ "$MODE" = close ]; then
+  if [ -n "$TREE" ]; then
+    poll 200 test -s "$WORK/tool-pids" || fail "the run did not reach the traceroute"
+    read -r TOOL GRANDCHILD <"$WORK/tool-pids"
+  fi
   "$WMCLOSE" "$WIN" || fail "could not send close"
   poll 30 sh -c "! kill -0 $APP 2>/dev/null" || fail "process still running 3 s after the window closed"
   wait "$APP"; rc=$?; APP=""
   [ "$rc" = 0 ] || fail "exit code $rc after closing during the run"
-  echo "PASS close: process ended with 0"
+  if [ -z "$TREE" ]; then
+    echo "PASS close: process ended with 0"
+    exit 0
+  fi
+  # Gone, or only an exit status left for whoever adopted it.
+  ended() { st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1); [ -z "$st" ] || [ "$st" = Z ]; }
+  poll 30 ended "$TOOL" || fail "the traceroute $TOOL still runs after the window closed"
+  poll 30 ended "$GRANDCHILD" || fail "the traceroute's child $GRANDCHILD still runs after the window closed"
+  echo "PASS close: process ended with 0, its tool and the tool's child with it"
   exit 0
 fi
 
