@@ -10,14 +10,28 @@ mkdir -p "$wbuild"
 export ZEL_WINEPREFIX=$wbuild/wineprefix
 
 # The test build carries a payload as a deployment's does: iperf3.exe with cygwin1.dll beside
-# it in a folder of the archive. Wine starts a Linux program given to CreateProcess, so Debian's
-# iperf3 serves as iperf3.exe here; the DLL is a stand-in file.
+# it in a folder of the archive. There is no Windows iperf3 to build here, so iperf3.exe is the
+# replaying stand-in (tests/windows/replay_tool.cc), which the tests point at a recorded iperf3
+# report (FAKE_TOOL_STDOUT_IPERF3); the DLL is a stand-in file. It is built here, before the
+# project, because the project embeds the archive.
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends g++-mingw-w64-x86-64-posix >/dev/null
+fi
+mkdir -p "$wbuild/payload"
+x86_64-w64-mingw32-g++-posix -O2 -static -s -Wl,--no-insert-timestamp -o "$wbuild/payload/iperf3.exe" \
+  "$root/tests/windows/replay_tool.cc" -lshell32
 payload=$wbuild/test-payload.zip
-/usr/bin/python3 - "$payload" <<'PY'
+/usr/bin/python3 - "$payload" "$wbuild/payload/iperf3.exe" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1] + ".part", "w", zipfile.ZIP_DEFLATED) as z:
-    z.write("/usr/bin/iperf3", "iperf3-3.12-win64/iperf3.exe")
-    z.writestr("iperf3-3.12-win64/cygwin1.dll", b"stand-in for the Cygwin runtime\n")
+    # Fixed entry times, so that an unchanged stand-in gives an unchanged archive.
+    info = zipfile.ZipInfo("iperf3-3.12-win64/iperf3.exe", (2024, 1, 1, 0, 0, 0))
+    info.external_attr = 0o755 << 16
+    z.writestr(info, open(sys.argv[2], "rb").read(), zipfile.ZIP_DEFLATED)
+    info = zipfile.ZipInfo("iperf3-3.12-win64/cygwin1.dll", (2024, 1, 1, 0, 0, 0))
+    z.writestr(info, b"stand-in for the Cygwin runtime\n", zipfile.ZIP_DEFLATED)
 PY
 # Only a changed archive makes the executable relink.
 if ! cmp -s "$payload.part" "$payload"; then mv "$payload.part" "$payload"; else rm -f "$payload.part"; fi

@@ -174,10 +174,15 @@ TEST(WinTrustStore, CopiesTheCurrentRootStore) {
     Store with(X509_STORE_new());
     ASSERT_TRUE(addSystemRoots(with.get()));
     EXPECT_TRUE(hasSubject(with.get(), subject));
-    EXPECT_EQ(certCount(with.get()), count + 1);
-    // A second copy into the same store adds nothing and leaves no error behind.
+    // At least: the other test of this file may add its own root meanwhile (ctest runs the
+    // cases as separate processes side by side).
+    const int withCount = certCount(with.get());
+    EXPECT_GE(withCount, count + 1);
+    EXPECT_LE(withCount, count + 2);
+    // A second copy into the same store adds nothing (but that other root) and leaves no
+    // error behind.
     EXPECT_TRUE(addSystemRoots(with.get()));
-    EXPECT_EQ(certCount(with.get()), count + 1);
+    EXPECT_LE(certCount(with.get()), count + 2);
     EXPECT_EQ(ERR_peek_error(), 0u);
     // A store copied earlier keeps what it had.
     EXPECT_FALSE(hasSubject(before.get(), subject));

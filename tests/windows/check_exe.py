@@ -24,7 +24,7 @@ expect("subsystem", pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_S
 # What every Windows 7+ system has; nothing from MinGW (libstdc++, libwinpthread, zlib1, …).
 SYSTEM_DLLS = {
     "advapi32.dll", "bcrypt.dll", "crypt32.dll", "gdi32.dll", "imm32.dll", "iphlpapi.dll",
-    "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll", "opengl32.dll", "secur32.dll",
+    "kernel32.dll", "msvcrt.dll", "netapi32.dll", "normaliz.dll", "ole32.dll", "opengl32.dll", "secur32.dll",
     "shell32.dll", "user32.dll", "userenv.dll", "ws2_32.dll", "winmm.dll", "dwmapi.dll",
     "shlwapi.dll", "version.dll", "comctl32.dll", "comdlg32.dll", "oleaut32.dll", "rpcrt4.dll",
     "uuid.dll",

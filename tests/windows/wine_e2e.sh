@@ -23,7 +23,9 @@ token_not_shown() {
   if grep -qF -- "$(cat "$build/standin-token")" "$state/out"; then echo "FAIL: token printed"; exit 1; fi
 }
 # Tools Wine lacks (tracert) come from the replaying stand-ins, after Wine's own ones on PATH.
-tool_env=(WINEPATH="Z:$build/fake-tools" FAKE_TOOL_STDOUT="Z:$samples/tracert_en.txt")
+# The payload's iperf3.exe is the same replaying stand-in, with a recorded loopback report.
+iperf_env=(FAKE_TOOL_STDOUT_IPERF3="Z:$samples/iperf3_upload.json" FAKE_TOOL_ARGS="Z:$state/iperf3-args")
+tool_env=(WINEPATH="Z:$build/fake-tools" FAKE_TOOL_STDOUT="Z:$samples/tracert_en.txt" "${iperf_env[@]}")
 run_client() {  # env assignments..., then the client runs under Wine with the world's hosts file
   env "${tool_env[@]}" "$@" bash "$world" exec "$state" /usr/lib/wine/wine64 "$exe" >"$state/out" 2>&1 </dev/null
 }
@@ -68,6 +70,8 @@ portal_run)
   found=$(find "$work_dir" -name iperf3.exe | head -1)
   [ -n "$found" ] || fail "payload not unpacked under $work_dir"
   [ -e "$(dirname "$found")/cygwin1.dll" ] || fail "cygwin1.dll not unpacked beside iperf3.exe"
+  # The last throughput test was the download: the unpacked client got the reverse switch.
+  tr -d '\r' <"$state/iperf3-args" | grep -qx -- "-R" || fail "iperf3.exe did not get -R: $(cat "$state/iperf3-args")"
   ;;
 unknown_ca)
   # Without the world's CA the portal's certificate is refused with the chain text.
@@ -94,7 +98,7 @@ german_tools)
   # A German Windows: ping and tracert answer in German in the console code page 850, replayed
   # by the stand-ins, which WINEPATH puts in front of Wine's own tools.
   tool_env=(WINEPATH="Z:$build/fake-tools/german" FAKE_TOOL_STDOUT_PING="Z:$samples/ping_de_cp850.txt"
-            FAKE_TOOL_STDOUT_TRACERT="Z:$samples/tracert_de_cp850.txt")
+            FAKE_TOOL_STDOUT_TRACERT="Z:$samples/tracert_de_cp850.txt" "${iperf_env[@]}")
   run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_FB=info
   status=$?
   [ $status -eq 0 ] || fail "exit status $status"
