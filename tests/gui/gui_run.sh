@@ -142,8 +142,14 @@ echo "cells: green=$green orange=$orange grey=$grey grey-border=$greyBorder ligh
 [ "$(count "$F" "$SUCCESS" "840x20+10+70")" -ge 100 ] || fail "success countdown not shown in the status line"
 bash "$WORLD" show "$WORK/world" || fail "the stand-in portal stored no report"
 
-xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
-poll 30 sh -c "! kill -0 $APP 2>/dev/null" || fail "process still running 3 s after Ende"
+# Under Wine without a window manager a click sometimes only makes the window active again
+# (it lost activation to the tools the run started); ZEL_GUI_END_CLICKS allows more clicks.
+ended=0
+for _ in $(seq 1 "${ZEL_GUI_END_CLICKS:-1}"); do
+  xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
+  if poll 30 sh -c "! kill -0 $APP 2>/dev/null"; then ended=1; break; fi
+done
+[ "$ended" = 1 ] || fail "process still running 3 s after Ende"
 wait "$APP"; rc=$?; APP=""
 [ "$rc" = 0 ] || fail "exit code $rc after Ende"
 echo "PASS finish: grid coloured, countdown shown, Ende ended the process with 0"

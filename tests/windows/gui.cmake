@@ -20,6 +20,6 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
     # Not in a private network namespace: Wine's sockets are made by the wineserver, which
     # lives outside it. So the world's fixed loopback ports are shared: take its lock.
     set_tests_properties(wine_gui_window_${mode} PROPERTIES LABELS "win;gui" TIMEOUT 240
-                         RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1")
+                         RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1;ZEL_GUI_END_CLICKS=3")
   endforeach()
 endif()

@@ -63,8 +63,11 @@ portal_run)
   grep -q $'\r' "$state/out" && fail "a line ends in CR LF"
   ver=$(WINEDEBUG=-all /usr/lib/wine/wine64 cmd /c ver | tr -d '\r' | sed '/^$/d')
   check "host facts" 'r["host"]["os"] == "windows" and r["host"]["arch"] == "amd64" and r["host"]["os_version"] == "'"$ver"'"'
-  check "run verdict" 'r["ok"] is True and r["error"] == ""'
-  check "probes" 'r["results"][0]["pings"][0]["ok"] and r["results"][0]["http"][0]["status"] == 200 and all(t["ok"] for t in r["results"][0]["tcp"])'
+  # Wine's ping.exe knows no IPv6 ("could not find host ::1"): the ping to ::1 is the one
+  # probe that fails, Wine's own ping answers on 127.0.0.1.
+  check "pings" '[(p["ip"], p["ok"]) for p in r["results"][0]["pings"]] == [("::1", False), ("127.0.0.1", True)]'
+  check "run verdict" 'r["ok"] is False'
+  check "probes" 'r["results"][0]["http"][0]["status"] == 200 and all(t["ok"] for t in r["results"][0]["tcp"])'
   check "throughput" 'r["results"][1]["upload"]["ok"] and r["results"][1]["download"]["ok"] and r["results"][1]["upload"]["summary"]["send_mbps"] > 0'
   check "traceroute through the stand-in" 'len(r["results"][1]["traceroute"]["hops"]) > 0'
   found=$(find "$work_dir" -name iperf3.exe | head -1)
