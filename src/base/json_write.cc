@@ -1,6 +1,7 @@
 #include "base/json_write.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/text.h"
 
@@ -50,7 +51,7 @@ void quoteInto(std::string& o, std::string_view s) {
   o += '"';
 }
 
-Err writeInto(std::string& o, const Json& v) {
+Err writeScalar(std::string& o, const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: o += "null"; break;
     case Json::value_t::boolean: o += v.get<bool>() ? "true" : "false"; break;
@@ -63,30 +64,8 @@ Err writeInto(std::string& o, const Json& v) {
       break;
     }
     case Json::value_t::string: quoteInto(o, v.get_ref<const std::string&>()); break;
-    case Json::value_t::array: {
-      o += '[';
-      bool first = true;
-      for (const auto& e : v) {
-        if (!first) o += ',';
-        first = false;
-        if (Err e2 = writeInto(o, e)) return e2;
-      }
-      o += ']';
-      break;
-    }
-    case Json::value_t::object: {
-      o += '{';
-      bool first = true;
-      for (const auto& [k, e] : v.items()) {
-        if (!first) o += ',';
-        first = false;
-        quoteInto(o, k);
-        o += ':';
-        if (Err e2 = writeInto(o, e)) return e2;
-      }
-      o += '}';
-      break;
-    }
+    case Json::value_t::array:
+    case Json::value_t::object:
     case Json::value_t::binary:
     case Json::value_t::discarded:
       return Err::of("json: unsupported value");
@@ -94,11 +73,47 @@ Err writeInto(std::string& o, const Json& v) {
   return Err::none();
 }
 
+// One array or object being written: the next member and the end.
+struct OpenContainer {
+  Json::const_iterator next, end;
+  bool object;
+  bool first;
+};
+
 }  // namespace
 
+// Walks the value with a stack of its own instead of calling itself per level, so that the
+// depth of a value never reaches the thread's stack.
 Result<std::string> writeJSON(const Json& v) {
   std::string o;
-  if (Err e = writeInto(o, v)) return {std::string{}, e};
+  std::vector<OpenContainer> open;
+  const Json* cur = &v;
+  for (;;) {
+    if (cur) {
+      if (cur->is_array() || cur->is_object()) {
+        o += cur->is_object() ? '{' : '[';
+        open.push_back({cur->cbegin(), cur->cend(), cur->is_object(), true});
+      } else if (Err e = writeScalar(o, *cur)) {
+        return {std::string{}, e};
+      }
+      cur = nullptr;
+    }
+    if (open.empty()) break;
+    OpenContainer& c = open.back();
+    if (c.next == c.end) {
+      o += c.object ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    if (!c.first) o += ',';
+    c.first = false;
+    if (c.object) {
+      quoteInto(o, c.next.key());
+      o += ':';
+    }
+    cur = &c.next.value();
+    ++c.next;
+  }
   return ok(std::move(o));
 }
 

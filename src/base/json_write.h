@@ -13,7 +13,8 @@ namespace zel {
 
 using Json = nlohmann::ordered_json;
 
-// Fails (with a message) only for a floating-point value that JSON cannot represent.
+// Fails (with a message) only for a floating-point value that JSON cannot represent. Any
+// depth of nesting is written without deep recursion.
 Result<std::string> writeJSON(const Json& v);
 
 // A JSON string literal of s by the rules above (quotes included).

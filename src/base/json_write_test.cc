@@ -27,5 +27,26 @@ TEST(JsonWriteUTF8, EachInvalidByteIsOneReplacement) {
   }
 }
 
+// The writer holds its own stack: a value nested far beyond any real one is written whole.
+TEST(JsonWriteDepth, DeepValuesAreWrittenWhole) {
+  // {"a":[{"a":[ … [1] … ,2]},2]}: 100,001 levels of objects and arrays with siblings.
+  const int pairs = 50000;
+  Json v = Json::array({1});
+  for (int i = 0; i < pairs; ++i) {
+    Json inner = Json::array();
+    inner.push_back(std::move(v));
+    inner.push_back(2);
+    v = Json::object();
+    v["a"] = std::move(inner);
+  }
+  std::string want;
+  for (int i = 0; i < pairs; ++i) want += "{\"a\":[";
+  want += "[1]";
+  for (int i = 0; i < pairs; ++i) want += ",2]}";
+  Result<std::string> text = writeJSON(v);
+  ASSERT_TRUE(text.ok()) << text.err.text;
+  EXPECT_EQ(text.value, want);
+}
+
 }  // namespace
 }  // namespace zel

@@ -120,7 +120,10 @@ TEST(IperfTestRun, ParseReportPartialSums) {
   }
 }
 
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 TEST(IperfTestRun, ParseReportFailures) {
+  const std::string tooDeep = "iperf3 JSON: json: nesting deeper than 512 levels";
   struct Case {
     const char* name;
     std::string out;
@@ -137,6 +140,12 @@ TEST(IperfTestRun, ParseReportFailures) {
       {"junk", "iperf3: error - something", "", "iperf3 JSON: "},
       {"trailing data", R"({"end":{}} {"end":{}})", "", "iperf3 JSON: "},
       {"empty", "", "", "iperf3 JSON: "},
+      {"report, NUL, more text", std::string(kReport) + std::string("\0iperf3: interrupt", 18), "",
+       "iperf3 JSON: parse error at line 3, column 112: syntax error while parsing value - unexpected NUL byte"},
+      {"report, NUL", std::string(kReport) + std::string(1, '\0'), "", "iperf3 JSON: parse error at line 3, "},
+      {"end nested past the limit", R"({"end":{"x":)" + nested(511) + "}}", tooDeep, ""},
+      {"end nested 32,000 levels", R"({"end":{"x":)" + nested(32000) + "}}", tooDeep, ""},
+      {"end nested 100,000 levels", R"({"end":)" + nested(100000) + "}", tooDeep, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,6 +167,23 @@ TEST(IperfTestRun, ParseReportFailures) {
     EXPECT_FALSE(parseIperfJSON(doc, false).err);
   }
   EXPECT_TRUE(contains(parseIperfJSON("", false).err.text, "unexpected end of input"));
+}
+
+// A byte that is not valid UTF-8 (a Latin-1 text of the server, say) reads as U+FFFD: the
+// error text keeps the rest of its message, and a report keeps its summary and its "end".
+TEST(IperfTestRun, ParseReportWithInvalidUTF8) {
+  ParsedIperf failed = parseIperfJSON("{\"error\":\"Server \xFC" "berlastet\",\"end\":{}}", false);
+  EXPECT_EQ(failed.err.text, "Server \xEF\xBF\xBD" "berlastet");
+
+  const std::string report = R"({"start":{"cookie":"k)" "\xE9\xFF" R"("},"end":{"sum_sent":{"seconds":5,)"
+                             R"("bits_per_second":94500000},"server_output_text":"Verz)" "\xF6" R"(gert"}})";
+  ParsedIperf p = parseIperfJSON(report, false);
+  ASSERT_FALSE(p.err) << p.err.text;
+  ASSERT_TRUE(p.sum);
+  EXPECT_EQ(p.sum->SendMbps, 94.5);
+  EXPECT_EQ(p.rawEnd,
+            R"({"sum_sent":{"seconds":5,"bits_per_second":94500000},"server_output_text":"Verz)"
+            "\xEF\xBF\xBD" R"(gert"})");
 }
 
 // Runs of a stand-in client that replays a given output, exit status or hang.
@@ -182,6 +208,8 @@ TEST(IperfTestRun, ClientOutcomes) {
       {"junk, clean exit: no stderr", "garbage", "some noise", 0, false, 10s, false, "", "iperf3 JSON: ", ""},
       {"junk, error exit: stderr appended", "garbage", "  boom\n", 2, false, 10s, false, "", "iperf3 JSON: ", " (boom)"},
       {"no end", R"({"start":{}})", "", 0, false, 10s, false, "iperf3 JSON ohne end", "", ""},
+      {"end nested too deep", R"({"end":)" + nested(600) + "}", "", 0, false, 10s, false,
+       "iperf3 JSON: json: nesting deeper than 512 levels", "", ""},
       {"error member, error exit", R"({"error":"the server is busy running a test. try again later","end":{}})",
        "iperf3: error - busy", 1, false, 10s, false,
        "the server is busy running a test. try again later (iperf3: error - busy)", "", ""},

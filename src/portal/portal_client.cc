@@ -138,7 +138,13 @@ Result<std::optional<Json>> postPortalTo(const std::string& url, const Json& rep
   Result<PortalAnswer> a = portalExchange(url, &encoded.value, kPostLimitSeconds);
   if (!a.ok()) return R{std::nullopt, a.err};
 
-  Result<Json> doc = parseJSON(a.value.body);
+  return decodeRunAnswer(a.value.body);
+}
+
+Result<std::optional<Json>> decodeRunAnswer(std::string_view body) {
+  using R = Result<std::optional<Json>>;
+  // The identifier is only ever shown through its double value, so "-0" keeps its sign.
+  Result<Json> doc = parseJSON(body, NegativeZero::signedDouble);
   if (!doc.ok()) return R{std::nullopt, Err::of("Portal-Antwort: " + doc.err.text)};
   const Json& answer = doc.value;
   if (answer.is_null()) return R{std::nullopt, Err::none()};  // reads as an object without "id"

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/err.h"
 #include "base/json_write.h"
@@ -24,6 +25,9 @@ std::string targetListURL(const std::string& runURL);
 // The run identifier (absent when the answer has none) or the error.
 Result<std::optional<Json>> postPortal(const Json& report);
 Result<std::optional<Json>> postPortalTo(const std::string& url, const Json& report);
+// The run identifier from the body of the POST answer: its "id" member, absent when there is
+// none or it is null; an unreadable answer fails with "Portal-Antwort: " and the reader's text.
+Result<std::optional<Json>> decodeRunAnswer(std::string_view body);
 // "%v" text of a run identifier: string, number (goNumber), true/false, "<nil>".
 std::string renderRunID(const std::optional<Json>& id);
 

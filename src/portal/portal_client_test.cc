@@ -34,6 +34,7 @@ TEST(RenderRunID, NaturalTextForm) {
       {Json(0.5), "0.5"},
       {Json(0.00001), "1e-05"},
       {Json(-7), "-7"},
+      {Json(-0.0), "-0"},
       {Json("run-7"), "run-7"},
       {Json(""), ""},
       {Json(true), "true"},
@@ -44,6 +45,44 @@ TEST(RenderRunID, NaturalTextForm) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.want);
     EXPECT_EQ(renderRunID(r.id), r.want);
+  }
+}
+
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// The POST answer is read whole: a NUL or a second value after it, or nesting beyond the
+// reader's limit, fail with "Portal-Antwort: " instead of taking a part of it (or crashing).
+TEST(RunAnswer, ReadWholeAndSafely) {
+  using namespace std::string_literals;
+  const std::string tooDeep = "Portal-Antwort: json: nesting deeper than 512 levels";
+  struct Row {
+    const char* name;
+    std::string body;
+    std::string id;    // rendered identifier when read
+    std::string want;  // otherwise: the beginning of the error text
+  } rows[] = {
+      {"number", R"({"id":5})", "5", ""},
+      {"negative zero", R"({"id":-0})", "-0", ""},
+      {"negative zero in fraction form", R"({"ok":true,"id":-0.0})", "-0", ""},
+      {"zero", R"({"id":0,"x":-0})", "0", ""},
+      {"latin-1 byte in another member", "{\"id\":7,\"msg\":\"gespeichert f\xFCr B\xFCro\"}", "7", ""},
+      {"id nested up to the limit", R"({"id":)" + nested(511) + "}", nested(511), ""},
+      {"NUL then a second answer", "{\"id\":5}\0{\"id\":6}"s, "",
+       "Portal-Antwort: parse error at line 1, column 9: syntax error while parsing value - unexpected NUL byte"},
+      {"second answer", R"({"id":5}{"id":6})", "", "Portal-Antwort: parse error at line 1, column 9: "},
+      {"id nested past the limit", R"({"id":)" + nested(512) + "}", "", tooDeep},
+      {"65 kB answer nested 32,000 levels", R"({"id":)" + nested(32000) + "}", "", tooDeep},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Result<std::optional<Json>> got = decodeRunAnswer(r.body);
+    if (r.want.empty()) {
+      ASSERT_TRUE(got.ok()) << got.err.text;
+      EXPECT_EQ(renderRunID(got.value), r.id);
+    } else {
+      EXPECT_FALSE(got.ok());
+      EXPECT_TRUE(startsWith(got.err.text, r.want)) << got.err.text;
+    }
   }
 }
 
@@ -151,7 +190,11 @@ TEST_F(PortalExchange, RunIDForms) {
   struct Row {
     const char* mode;
     const char* want;  // nullptr: "run-" followed by the stored number
-  } rows[] = {{"id-large", "2e+06"}, {"id-absent", "<nil>"}, {"id-null", "<nil>"}, {"id-string", nullptr}};
+  } rows[] = {{"id-large", "2e+06"},
+               {"id-negative-zero", "-0"},
+               {"id-absent", "<nil>"},
+               {"id-null", "<nil>"},
+               {"id-string", nullptr}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.mode);
     setMode(row.mode);
@@ -189,6 +232,17 @@ TEST_F(PortalExchange, UnreadableAnswersAreReaderErrors) {
   Result<std::optional<Json>> got = postPortalTo(runsURL(), report(""));
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.err.text, "Portal-Antwort: " + parseJSON("").err.text);
+
+  // The report is stored, but the answer is not a readable one: reported, and no crash.
+  setMode("id-deep");
+  got = postPortalTo(runsURL(), report("deep"));
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.err.text, "Portal-Antwort: json: nesting deeper than 512 levels");
+  EXPECT_TRUE(contains(lastStoredReport(), "deep"));
+  setMode("id-nul");
+  got = postPortalTo(runsURL(), report(""));
+  ASSERT_FALSE(got.ok());
+  EXPECT_TRUE(contains(got.err.text, "unexpected NUL byte")) << got.err.text;
 
   setMode("oversized");  // cut at 65536 bytes, so no longer JSON
   got = postPortalTo(runsURL(), report(""));

@@ -173,6 +173,38 @@ TEST(PortalTargets, WrongTypesRejectTheWholeAnswer) {
   }
 }
 
+// The list is read whole: what follows the value (after a NUL, too) and nesting beyond the
+// reader's limit make the answer invalid; an ill-formed UTF-8 byte only reads as U+FFFD.
+TEST(PortalTargets, WholeAnswerIsRead) {
+  using namespace std::string_literals;
+  auto deep = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string tooDeep = "Portal-Antwort: json: nesting deeper than 512 levels";
+  const std::string one = R"({"targets":[{"host":"a"}]})";
+  struct Row {
+    const char* name;
+    std::string body;
+    std::string want;  // beginning of the error text
+  } rows[] = {
+      {"NUL then an empty list", one + "\0{\"targets\":[]}"s,
+       "Portal-Antwort: parse error at line 1, column 27: syntax error while parsing value - unexpected NUL byte"},
+      {"NUL at the end", one + "\n\0"s, "Portal-Antwort: parse error at line 2, column 1: "},
+      {"second list", one + R"({"targets":[]})", "Portal-Antwort: parse error at line 1, column 27: "},
+      {"ignored member nested past the limit", R"({"x":)" + deep(512) + R"(,"targets":[{"host":"a"}]})", tooDeep},
+      {"65 kB list nested 32,000 levels", R"({"targets":)" + deep(32000) + "}", tooDeep},
+      {"list nested 100,000 levels", R"({"targets":[)" + deep(100000) + "]}", tooDeep},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Result<std::vector<Target>> got = decodeTargetList(r.body);
+    EXPECT_FALSE(got.ok());
+    EXPECT_TRUE(got.err.text.starts_with(r.want)) << got.err.text;
+  }
+
+  Result<std::vector<Target>> latin1 = decodeTargetList("{\"targets\":[{\"label\":\"B\xFCro\",\"host\":\"a\"}]}");
+  ASSERT_TRUE(latin1.ok()) << latin1.err.text;
+  EXPECT_EQ(latin1.value[0].Label, "B\xEF\xBF\xBDro");
+}
+
 TEST(TargetMethods, HTTPPortAndPath) {
   Target t;
   t.HTTPScheme = "https";
