@@ -10,6 +10,9 @@ find_program(XDOTOOL xdotool)
 if(X11_FOUND AND XVFB AND XDOTOOL)
   add_executable(zel_gui_wmclose ${CMAKE_CURRENT_SOURCE_DIR}/gui/wm_close.cc)
   target_link_libraries(zel_gui_wmclose PRIVATE X11::X11)
+  # For bench/gui_measure.sh: the time from start to the first drawn frame.
+  add_executable(zel_gui_wait_drawn ${CMAKE_CURRENT_SOURCE_DIR}/gui/wait_drawn.cc)
+  target_link_libraries(zel_gui_wait_drawn PRIVATE X11::X11)
   foreach(mode finish close keys many scale)
     add_test(NAME gui_window_${mode}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/gui_run.sh ${mode} $<TARGET_FILE:zel-tool-iperf>

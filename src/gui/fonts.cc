@@ -68,7 +68,16 @@ struct atlasState {
 };
 
 atlasState& state() {
-  static atlasState s;
+  static atlasState s = [] {
+    atlasState a;
+    // The first set is in every atlas: nothing to look at when a text uses it.
+    for (const ImWchar* r = kBaseRanges; r[0]; r += 2)
+      for (char32_t c = r[0]; c <= r[1]; ++c) {
+        a.Wanted.add(c);
+        a.Needs.Settled.add(c);
+      }
+    return a;
+  }();
   return s;
 }
 
@@ -143,7 +152,6 @@ void drawBox(ImFontAtlas* atlas, const boxGlyph& b, unsigned char* px, int texW)
 void buildRanges() {
   atlasState& s = state();
   ImFontGlyphRangesBuilder b;
-  b.AddRanges(kBaseRanges);
   for (size_t word = 0; word < s.Wanted.Bits.size(); ++word) {
     uint64_t bits = s.Wanted.Bits[word];
     for (int bit = 0; bits != 0 && bit < 64; ++bit)

@@ -22,6 +22,9 @@ TEST(Fonts, AtlasTakesNotedCharactersAndBoxesTheRest) {
   EXPECT_NE(box, f.Regular->FindGlyph(u'?'));
   EXPECT_EQ(box->Codepoint, 1u);
 
+  // Characters of the first set never ask for another build.
+  noteGlyphs("Grüße — 5 € · „Test“ …");
+  EXPECT_FALSE(glyphsMissing());
   noteGlyphs("Łódź „Ω€✓“ ω 漢");
   EXPECT_TRUE(glyphsMissing());
   ASSERT_TRUE(buildFonts(f, 1.5f));

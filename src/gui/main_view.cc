@@ -87,8 +87,9 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
   if (w.GridAreaVisible) {
     if (w.Grid) {
       float room = ImGui::GetContentRegionAvail().y - logMin - st.ItemSpacing.y - bottom;
-      gridShown g = drawSummaryGrid(*w.Grid, f, std::max(room, f.px(kGridLeast)));
-      gridSlack = g.Height - g.Least;
+      const float least = std::min(f.px(kGridLeast), f.px(w.Grid->MinHeight));
+      gridShown g = drawSummaryGrid(*w.Grid, f, std::max(room, least));
+      gridSlack = g.Height - std::max(least, g.Least);
       out.Again |= g.Again;
     } else {
       drawLabel(w.GridPlaceholder, f);
