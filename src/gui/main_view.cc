@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/geometry.h"
 #include "gui/keyboard.h"
 
 namespace zel {
@@ -63,6 +64,11 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
   ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
+  // Narrower than its minimum the window scrolls sideways instead of squeezing the grid and
+  // the log area.
+  const float minInner = f.px(static_cast<float>(kMinContentWidth)) - 2.0f * ImGui::GetStyle().WindowPadding.x;
+  if (io.DisplaySize.x - 2.0f * ImGui::GetStyle().WindowPadding.x < minInner)
+    ImGui::SetNextWindowContentSize(ImVec2(minInner, 0.0f));
   // Scroll bars appear only when the window is smaller than its content's minimum.
   ImGui::Begin("##main", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |

@@ -206,13 +206,10 @@ void drawLabel(const Label& l, const guiFonts& fonts) {
 
 void drawFocusMark(ImVec2 a, ImVec2 b, const guiFonts& fonts) {
   float gap = fonts.px(2.0f), width = std::max(1.0f, fonts.px(2.0f));
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  // Outside the widget's own clipping, inside the window's padding.
-  dl->PushClipRectFullScreen();
-  dl->AddRect(ImVec2(a.x - gap, a.y - gap), ImVec2(b.x + gap, b.y + gap),
-              ImGui::GetColorU32(emphasisColor(Emphasis::High)), ImGui::GetStyle().FrameRounding + gap,
-              0, width);
-  dl->PopClipRect();
+  // Around the widget, inside the window's padding (which the window's clipping keeps).
+  ImGui::GetWindowDrawList()->AddRect(ImVec2(a.x - gap, a.y - gap), ImVec2(b.x + gap, b.y + gap),
+                                      ImGui::GetColorU32(emphasisColor(Emphasis::High)),
+                                      ImGui::GetStyle().FrameRounding + gap, 0, width);
 }
 
 bool drawButton(Button& b, const guiFonts& fonts, ImVec2 size, bool focused) {

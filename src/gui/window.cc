@@ -269,6 +269,7 @@ void runGUI() {
   };
   keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
   int minHeight = 0;  // units; the window's minimum content height as last set
+  bool placed = false;  // checked against the work area once the window manager framed it
 
   int settle = kSettleFrames;
   // Each pass waits for something to change, then draws; drawing a frame without a reason
@@ -329,6 +330,13 @@ void runGUI() {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(win);
+    if (!placed) {
+      // Only a shown window has its frame: the title bar must not end up off the screen.
+      placed = true;
+      int pw = 0, ph = 0;
+      glfwGetWindowSize(win, &pw, &ph);
+      placeWindow(win, pw, ph);
+    }
 
     // Below the least size of its content the window would only scroll: say so to the
     // window manager (which keeps the user from making it smaller).
