@@ -89,7 +89,9 @@ void openFace(face& f, std::string_view name) {
   f.Ready = stbtt_InitFont(&f.Info, data, stbtt_GetFontOffsetForIndex(data, 0)) != 0;
 }
 
-bool faceHas(face& f, char32_t c) { return f.Ready && stbtt_FindGlyphIndex(&f.Info, static_cast<int>(c)) != 0; }
+bool faceHas(face& f, char32_t c) {
+  return f.Ready && stbtt_FindGlyphIndex(&f.Info, static_cast<int>(c)) != 0;
+}
 
 // U+FFFD is left out on purpose: ImGui draws invalid UTF-8 and characters beyond 16 bits as
 // U+FFFD, and those must show the box as well.

@@ -24,7 +24,8 @@ screenRect keepInside(screenRect c, frameSize f, screenRect work) {
 
 screenRect centredIn(int w, int h, frameSize f, screenRect work) {
   int outerW = w + f.Left + f.Right, outerH = h + f.Top + f.Bottom;
-  screenRect c{work.X + (work.W - outerW) / 2 + f.Left, work.Y + (work.H - outerH) / 2 + f.Top, w, h};
+  screenRect c{work.X + (work.W - outerW) / 2 + f.Left, work.Y + (work.H - outerH) / 2 + f.Top, w,
+               h};
   return keepInside(c, f, work);
 }
 

@@ -25,13 +25,23 @@ TEST(Geometry, TheWindowStaysInsideTheWorkArea) {
     screenRect work, want;
   } rows[] = {
       {"fits: unchanged", {210, 192, 860, 640}, none, screen, {210, 192, 860, 640}},
-      {"grown past the bottom: moved up just enough", {210, 192, 860, 980}, none, screen, {210, 44, 860, 980}},
+      {"grown past the bottom: moved up just enough",
+       {210, 192, 860, 980},
+       none,
+       screen,
+       {210, 44, 860, 980}},
       {"the frame counts", {210, 192, 860, 980}, titled, screen, {210, 40, 860, 980}},
-      {"taller than the work area: top kept, height cut", {210, 192, 860, 1470}, titled, screen,
+      {"taller than the work area: top kept, height cut",
+       {210, 192, 860, 1470},
+       titled,
+       screen,
        {210, 30, 860, 990}},
       {"wider than the work area", {100, 0, 1290, 960}, none, screen, {0, 0, 1280, 960}},
       {"a task bar at the top", {100, 0, 860, 640}, none, {0, 40, 1280, 984}, {100, 40, 860, 640}},
-      {"a monitor left of the primary one", {-900, 300, 860, 980}, none, {-1920, 0, 1920, 1080},
+      {"a monitor left of the primary one",
+       {-900, 300, 860, 980},
+       none,
+       {-1920, 0, 1920, 1080},
        {-900, 100, 860, 980}},
       {"off to the right", {1000, 10, 860, 640}, none, screen, {420, 10, 860, 640}},
   };
@@ -44,7 +54,8 @@ TEST(Geometry, TheWindowStaysInsideTheWorkArea) {
 TEST(Geometry, CentredInTheWorkArea) {
   EXPECT_EQ(centredIn(860, 640, {}, {0, 0, 1280, 1024}), (screenRect{210, 192, 860, 640}));
   EXPECT_EQ(centredIn(1290, 960, {}, {0, 0, 1920, 1200}), (screenRect{315, 120, 1290, 960}));
-  EXPECT_EQ(centredIn(860, 640, {0, 30, 0, 0}, {0, 0, 1280, 1024}), (screenRect{210, 207, 860, 640}));
+  EXPECT_EQ(centredIn(860, 640, {0, 30, 0, 0}, {0, 0, 1280, 1024}),
+            (screenRect{210, 207, 860, 640}));
 }
 
 }  // namespace

@@ -49,20 +49,13 @@ int moved(const Select& s, keyCode k, int from) {
     return -2;
   }
   switch (k) {
-    case keyCode::Up:
-      return std::max(0, from - 1);
-    case keyCode::Down:
-      return std::min(last, from + 1);
-    case keyCode::Home:
-      return 0;
-    case keyCode::End:
-      return last;
-    case keyCode::PageUp:
-      return std::max(0, from - kListPage);
-    case keyCode::PageDown:
-      return std::min(last, from + kListPage);
-    default:
-      return -2;
+    case keyCode::Up: return std::max(0, from - 1);
+    case keyCode::Down: return std::min(last, from + 1);
+    case keyCode::Home: return 0;
+    case keyCode::End: return last;
+    case keyCode::PageUp: return std::max(0, from - kListPage);
+    case keyCode::PageDown: return std::min(last, from + kListPage);
+    default: return -2;
   }
 }
 
@@ -146,16 +139,11 @@ bool buttonKey(Button& b, const keyEvent& ev) {
 
 bool focusable(const mainWindow& w, focusTarget t) {
   switch (t) {
-    case focusTarget::Department:
-      return w.ControlsVisible && w.Department.Enabled;
-    case focusTarget::Description:
-      return w.ControlsVisible && w.Description.Enabled;
-    case focusTarget::Start:
-      return w.ControlsVisible && w.Start.Visible && w.Start.Enabled;
-    case focusTarget::End:
-      return w.End.Visible && w.End.Enabled;
-    case focusTarget::None:
-      break;
+    case focusTarget::Department: return w.ControlsVisible && w.Department.Enabled;
+    case focusTarget::Description: return w.ControlsVisible && w.Description.Enabled;
+    case focusTarget::Start: return w.ControlsVisible && w.Start.Visible && w.Start.Enabled;
+    case focusTarget::End: return w.End.Visible && w.End.Enabled;
+    case focusTarget::None: break;
   }
   return false;
 }
@@ -211,20 +199,16 @@ bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx) {
     return true;
   }
   switch (w.Focus) {
-    case focusTarget::Department:
-      return selectKey(w, ev, ctx.Now);
+    case focusTarget::Department: return selectKey(w, ev, ctx.Now);
     case focusTarget::Description:
       if (ev.Key == keyCode::Enter && ev.Ctrl && !ev.Alt) {
         if (focusable(w, focusTarget::Start)) press(w.Start);
         return true;
       }
       return editKey(w.Description.Text, w.Description.Edit, ev, ctx.Edit);
-    case focusTarget::Start:
-      return buttonKey(w.Start, ev);
-    case focusTarget::End:
-      return buttonKey(w.End, ev);
-    case focusTarget::None:
-      break;
+    case focusTarget::Start: return buttonKey(w.Start, ev);
+    case focusTarget::End: return buttonKey(w.End, ev);
+    case focusTarget::None: break;
   }
   return false;
 }

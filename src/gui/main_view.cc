@@ -49,10 +49,12 @@ void drawControls(mainWindow& w, const guiFonts& f) {
     setFocus(w, focusTarget::Department);
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);
   rowLabel("Beschreibung");
-  if (drawEntry(w.Description, "##beschreibung", fieldWidth, f, w.Focus == focusTarget::Description))
+  if (drawEntry(w.Description, "##beschreibung", fieldWidth, f,
+                w.Focus == focusTarget::Description))
     setFocus(w, focusTarget::Description);
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);
-  if (drawButton(w.Start, f, ImVec2(ImGui::GetContentRegionAvail().x, 0), w.Focus == focusTarget::Start))
+  if (drawButton(w.Start, f, ImVec2(ImGui::GetContentRegionAvail().x, 0),
+                 w.Focus == focusTarget::Start))
     setFocus(w, focusTarget::Start);
 }
 
@@ -66,7 +68,8 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
   ImGui::SetNextWindowSize(io.DisplaySize);
   // Narrower than its minimum the window scrolls sideways instead of squeezing the grid and
   // the log area.
-  const float minInner = f.px(static_cast<float>(kMinContentWidth)) - 2.0f * ImGui::GetStyle().WindowPadding.x;
+  const float minInner =
+      f.px(static_cast<float>(kMinContentWidth)) - 2.0f * ImGui::GetStyle().WindowPadding.x;
   if (io.DisplaySize.x - 2.0f * ImGui::GetStyle().WindowPadding.x < minInner)
     ImGui::SetNextWindowContentSize(ImVec2(minInner, 0.0f));
   // Scroll bars appear only when the window is smaller than its content's minimum.
@@ -80,7 +83,8 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
   ImGui::Separator();
   drawLabel(w.Status, f);
   drawControls(w, f);
-  if (w.Progress.Visible) drawProgress(w.Progress, ImGui::GetContentRegionAvail().x, ImGui::GetTime(), f);
+  if (w.Progress.Visible)
+    drawProgress(w.Progress, ImGui::GetContentRegionAvail().x, ImGui::GetTime(), f);
 
   // Bottom: end button and footer; the log area takes all the space between, at least its
   // minimum. What the grid cannot have without pushing the log below its minimum it gives up
@@ -112,7 +116,8 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
     out.Again = true;
   }
   ImGui::EndChild();
-  if (drawButton(w.End, f, ImVec2(ImGui::GetContentRegionAvail().x, 0), w.Focus == focusTarget::End))
+  if (drawButton(w.End, f, ImVec2(ImGui::GetContentRegionAvail().x, 0),
+                 w.Focus == focusTarget::End))
     setFocus(w, focusTarget::End);
   drawLabel(w.Footer, f);
   // What the content needs when the log and the grid are at their least.

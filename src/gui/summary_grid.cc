@@ -29,19 +29,21 @@ summaryGrid buildSummaryGrid(const std::vector<serverResult>& list) {
 
 namespace {
 
-void drawCell(ImDrawList* dl, const gridCell& c, ImVec2 a, ImVec2 size, ImFont* font, const guiFonts& f) {
+void drawCell(ImDrawList* dl, const gridCell& c, ImVec2 a, ImVec2 size, ImFont* font,
+              const guiFonts& f) {
   ImVec2 b(a.x + size.x, a.y + size.y);
   const float rounding = f.px(kCellRounding), border = f.px(kCellBorderWidth);
   dl->AddRectFilled(a, b, toColor(c.Colors.Fill), rounding);
   // The border is stroked on the rectangle's edge, half inside; inset by half its width so
   // all of it stays within the cell.
   float h = border / 2.0f;
-  dl->AddRect(ImVec2(a.x + h, a.y + h), ImVec2(b.x - h, b.y - h), toColor(c.Colors.Border), rounding, 0,
-              border);
+  dl->AddRect(ImVec2(a.x + h, a.y + h), ImVec2(b.x - h, b.y - h), toColor(c.Colors.Border),
+              rounding, 0, border);
   noteGlyphs(c.Text);
   std::string text = fitWithEllipsis(c.Text, font, size.x - f.px(6.0f));
   ImVec2 ts = font->CalcTextSizeA(font->FontSize, 1e9f, 0.0f, text.c_str());
-  dl->AddText(font, font->FontSize, ImVec2(a.x + (size.x - ts.x) / 2.0f, a.y + (size.y - ts.y) / 2.0f),
+  dl->AddText(font, font->FontSize,
+              ImVec2(a.x + (size.x - ts.x) / 2.0f, a.y + (size.y - ts.y) / 2.0f),
               toColor(c.Colors.Text), text.c_str());
 }
 
@@ -61,12 +63,14 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
   const float legendH = gapY + ImGui::GetTextLineHeight();
   out.Least = headerH + cellH + legendH;
   out.Height = std::max(out.Least, std::min(maxHeight, f.px(grid.MinHeight)));
-  int fit = std::max(1, static_cast<int>(std::floor((out.Height - headerH - legendH + gapY) / pitch)));
+  int fit =
+      std::max(1, static_cast<int>(std::floor((out.Height - headerH - legendH + gapY) / pitch)));
   int shown = std::min(fit, std::max(n, 1));
   bool scrolls = n > fit;
 
-  ImGui::BeginChild("##summary-grid", ImVec2(width, out.Height), false,
-                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+  ImGui::BeginChild(
+      "##summary-grid", ImVec2(width, out.Height), false,
+      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
   // The rows' scroll bar takes its width from all columns alike, header included.
   const float inner = ImGui::GetContentRegionAvail().x - (scrolls ? style.ScrollbarSize : 0.0f);
   const float col = std::max((inner - 7.0f * spacing) / 8.0f, f.px(kCellMinWidth));
@@ -95,9 +99,11 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
     noteGlyphs(row.Label);
     std::string label = fitWithEllipsis(row.Label, f.Regular, col);
     ImVec2 ls = ImGui::CalcTextSize(label.c_str());
-    rdl->AddText(ImVec2(a.x, a.y + (cellH - ls.y) / 2.0f), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+    rdl->AddText(ImVec2(a.x, a.y + (cellH - ls.y) / 2.0f), ImGui::GetColorU32(ImGuiCol_Text),
+                 label.c_str());
     for (int i = 0; i < 7; ++i)
-      drawCell(rdl, row.Cells[i], ImVec2(a.x + (i + 1) * (col + spacing), a.y), ImVec2(col, cellH), f.Cell, f);
+      drawCell(rdl, row.Cells[i], ImVec2(a.x + (i + 1) * (col + spacing), a.y), ImVec2(col, cellH),
+               f.Cell, f);
     ImGui::Dummy(ImVec2(inner, cellH));
   }
   if (scrolls) {

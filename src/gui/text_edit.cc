@@ -43,8 +43,8 @@ bool isBlank(char32_t c) {
 
 bool isWordChar(char32_t c) { return c != '\n' && !isBlank(c); }
 
-void wrapParagraph(std::string_view text, size_t p, size_t q, float width, const advanceFunc& advance,
-                   std::vector<wrapRow>& rows) {
+void wrapParagraph(std::string_view text, size_t p, size_t q, float width,
+                   const advanceFunc& advance, std::vector<wrapRow>& rows) {
   constexpr size_t none = std::string_view::npos;
   size_t rowStart = p, lastBreak = none, i = p;
   float x = 0.0f, xAtBreak = 0.0f;
@@ -159,7 +159,8 @@ std::string cleanInput(std::string_view s) {
     if (cp == '\r') {
       out += '\n';
       if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    } else if (cp == '\n' || cp == '\t' || (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0))) {
+    } else if (cp == '\n' || cp == '\t' ||
+               (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0))) {
       out.append(s.substr(i, n));
     }
     i += n;
@@ -323,7 +324,8 @@ bool editKey(std::string& text, textEditState& st, const keyEvent& ev, const edi
     const std::vector<wrapRow>& rs = rows();
     size_t r = caretRow(rs, st);
     float goal = st.GoalX >= 0.0f ? st.GoalX : xInRow(text, rs[r], st.Caret, ctx.Advance);
-    long target = std::clamp<long>(static_cast<long>(r) + delta, 0, static_cast<long>(rs.size()) - 1);
+    long target =
+        std::clamp<long>(static_cast<long>(r) + delta, 0, static_cast<long>(rs.size()) - 1);
     bool atEnd = false;
     size_t pos = posInRow(text, rs, static_cast<size_t>(target), goal, ctx.Advance, &atEnd);
     placeCaret(st, pos, shift, atEnd);
@@ -343,18 +345,10 @@ bool editKey(std::string& text, textEditState& st, const keyEvent& ev, const edi
       else
         placeCaret(st, ctrl ? nextWordStart(text, st.Caret) : nextChar(text, st.Caret), shift);
       return true;
-    case keyCode::Up:
-      vertical(-1);
-      return true;
-    case keyCode::Down:
-      vertical(1);
-      return true;
-    case keyCode::PageUp:
-      vertical(-std::max(1, ctx.PageRows));
-      return true;
-    case keyCode::PageDown:
-      vertical(std::max(1, ctx.PageRows));
-      return true;
+    case keyCode::Up: vertical(-1); return true;
+    case keyCode::Down: vertical(1); return true;
+    case keyCode::PageUp: vertical(-std::max(1, ctx.PageRows)); return true;
+    case keyCode::PageDown: vertical(std::max(1, ctx.PageRows)); return true;
     case keyCode::Home:
       if (ctrl) {
         placeCaret(st, 0, shift);
@@ -376,7 +370,8 @@ bool editKey(std::string& text, textEditState& st, const keyEvent& ev, const edi
       if (hasSelection(st))
         eraseRange(text, st, selBegin(st), selEnd(st));
       else
-        eraseRange(text, st, ctrl ? prevWordStart(text, st.Caret) : prevChar(text, st.Caret), st.Caret);
+        eraseRange(text, st, ctrl ? prevWordStart(text, st.Caret) : prevChar(text, st.Caret),
+                   st.Caret);
       st.ScrollToCaret = true;
       return true;
     case keyCode::Delete:
@@ -384,7 +379,8 @@ bool editKey(std::string& text, textEditState& st, const keyEvent& ev, const edi
       if (hasSelection(st))
         eraseRange(text, st, selBegin(st), selEnd(st));
       else
-        eraseRange(text, st, st.Caret, ctrl ? nextWordStart(text, st.Caret) : nextChar(text, st.Caret));
+        eraseRange(text, st, st.Caret,
+                   ctrl ? nextWordStart(text, st.Caret) : nextChar(text, st.Caret));
       st.ScrollToCaret = true;
       return true;
     case keyCode::Insert:
@@ -429,8 +425,7 @@ bool editKey(std::string& text, textEditState& st, const keyEvent& ev, const edi
       restore(text, st, st.Redo, st.Undo);
       st.ScrollToCaret = true;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

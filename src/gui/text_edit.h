@@ -43,11 +43,11 @@ struct editSnapshot {
 // character boundaries.
 struct textEditState {
   size_t Caret = 0;
-  size_t Anchor = 0;           // other end of the selection; equal to Caret when none
-  bool CaretAtRowEnd = false;  // at a soft break: the caret shows at the end of the upper row
-  float GoalX = -1.0f;         // x kept over consecutive Up/Down moves; -1 otherwise
-  bool ScrollToCaret = false;  // the drawing brings the caret into view and clears this
-  bool MouseSelecting = false; // a mouse button went down in the entry and is still held
+  size_t Anchor = 0;            // other end of the selection; equal to Caret when none
+  bool CaretAtRowEnd = false;   // at a soft break: the caret shows at the end of the upper row
+  float GoalX = -1.0f;          // x kept over consecutive Up/Down moves; -1 otherwise
+  bool ScrollToCaret = false;   // the drawing brings the caret into view and clears this
+  bool MouseSelecting = false;  // a mouse button went down in the entry and is still held
 
   // The rows of the last layout, kept while text, width and font stay the same.
   std::string LaidOut;

@@ -10,7 +10,8 @@ float unit(char32_t) { return 1.0f; }
 
 std::vector<std::string> rowTexts(const std::string& text, float width) {
   std::vector<std::string> out;
-  for (const wrapRow& r : wrapText(text, width, unit)) out.push_back(text.substr(r.Begin, r.End - r.Begin));
+  for (const wrapRow& r : wrapText(text, width, unit))
+    out.push_back(text.substr(r.Begin, r.End - r.Begin));
   return out;
 }
 
@@ -144,7 +145,9 @@ TEST(TextEdit, ClipboardSelectAllAndCleanInput) {
   f.key(keyCode::X, false, true);
   EXPECT_EQ(f.Text, "");
   // Pasted line ends become "\n"; other control characters and broken UTF-8 are dropped.
-  f.Clipboard = "a\r\nb\rc\x01\x7F" "d\t\xC3";
+  f.Clipboard =
+      "a\r\nb\rc\x01\x7F"
+      "d\t\xC3";
   f.key(keyCode::V, false, true);
   EXPECT_EQ(f.Text, "a\nb\ncd\t");
   f.key(keyCode::Insert, true);  // Shift+Insert pastes too
@@ -186,7 +189,7 @@ TEST(TextEdit, UndoMergesTypingAndRedoRestores) {
 TEST(TextEdit, WordAtAndClampAfterOutsideChange) {
   std::string t = "Raum  zwei";
   EXPECT_EQ(wordAt(t, 1), (std::pair<size_t, size_t>{0, 4}));
-  EXPECT_EQ(wordAt(t, 4), (std::pair<size_t, size_t>{4, 6}));   // the blanks
+  EXPECT_EQ(wordAt(t, 4), (std::pair<size_t, size_t>{4, 6}));    // the blanks
   EXPECT_EQ(wordAt(t, 10), (std::pair<size_t, size_t>{6, 10}));  // at the end: the last word
   textEditState st;
   st.Caret = 50;

@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include <GLFW/glfw3.h>
-#include <imgui_stdlib.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
-
+// For IsPopupOpen by ID: the department list is opened and closed from the keyboard.
 #include <imgui_internal.h>
 
 // Windows' own OpenGL header stops at version 1.1; the value is the same everywhere.
@@ -173,7 +172,6 @@ std::string fitWithEllipsis(std::string_view text, ImFont* font, float width) {
   return std::string(text.substr(0, fit)) + std::string(ellipsis);
 }
 
-
 advanceFunc advanceOf(const ImFont* font) {
   return [font](char32_t c) {
     // ImGui draws every character beyond 16 bits as U+FFFD.
@@ -309,14 +307,17 @@ bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, boo
   ImFont* font = fonts.Regular;
   const ImGuiStyle& style = ImGui::GetStyle();
   const float lineH = font->FontSize;
-  const float height = lineH * static_cast<float>(std::max(e.MinRows, 1)) + style.FramePadding.y * 2.0f;
+  const float height =
+      lineH * static_cast<float>(std::max(e.MinRows, 1)) + style.FramePadding.y * 2.0f;
   const ImGuiIO& io = ImGui::GetIO();
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.FramePadding);
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, style.FrameRounding);
   ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, style.FrameBorderSize);
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, style.Colors[e.Enabled ? ImGuiCol_FrameBg : ImGuiCol_WindowBg]);
-  ImGui::BeginChild(id, ImVec2(width, height), true, ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg,
+                        style.Colors[e.Enabled ? ImGuiCol_FrameBg : ImGuiCol_WindowBg]);
+  ImGui::BeginChild(id, ImVec2(width, height), true,
+                    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse);
   const float innerW = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   advanceFunc advance = advanceOf(font);
   const std::vector<wrapRow>& rows = layoutRows(e.Text, st, innerW, fonts.Generation, advance);
@@ -327,7 +328,8 @@ bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, boo
   // Mouse: a click places the caret (Shift extends the selection), a drag selects, a double
   // click selects the word. The scroll bar keeps its own clicks.
   ImVec2 winPos = ImGui::GetWindowPos();
-  float textRight = winPos.x + ImGui::GetWindowWidth() - (ImGui::GetScrollMaxY() > 0.0f ? style.ScrollbarSize : 0.0f);
+  float textRight = winPos.x + ImGui::GetWindowWidth() -
+                    (ImGui::GetScrollMaxY() > 0.0f ? style.ScrollbarSize : 0.0f);
   bool overText = ImGui::IsWindowHovered() && io.MousePos.x < textRight;
   auto posAtMouse = [&](bool* atEnd) {
     float r = std::floor((io.MousePos.y - origin.y) / lineH);
@@ -365,10 +367,13 @@ bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, boo
   // rows in view are always whole; only those are drawn.
   ImVec2 pad = style.FramePadding;
   dl->PushClipRect(ImVec2(winPos.x + pad.x, winPos.y + pad.y),
-                   ImVec2(textRight - pad.x / 2.0f, winPos.y + ImGui::GetWindowHeight() - pad.y), true);
+                   ImVec2(textRight - pad.x / 2.0f, winPos.y + ImGui::GetWindowHeight() - pad.y),
+                   true);
   const float clipTop = dl->GetClipRectMin().y, clipBottom = dl->GetClipRectMax().y;
   size_t first = static_cast<size_t>(std::max(0.0f, std::floor((clipTop - origin.y) / lineH)));
-  size_t last = std::min(rows.size(), static_cast<size_t>(std::max(0.0f, std::ceil((clipBottom - origin.y) / lineH))) + 1);
+  size_t last =
+      std::min(rows.size(),
+               static_cast<size_t>(std::max(0.0f, std::ceil((clipBottom - origin.y) / lineH))) + 1);
   size_t s0 = std::min(st.Caret, st.Anchor), s1 = std::max(st.Caret, st.Anchor);
   ImU32 selColor = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
   ImU32 textColor = ImGui::GetColorU32(e.Enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
@@ -385,22 +390,24 @@ bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, boo
                 e.Text.data() + row.End);
   }
   if (e.Text.empty() && !e.Placeholder.empty())
-    dl->AddText(font, font->FontSize, origin, ImGui::GetColorU32(ImGuiCol_TextDisabled), e.Placeholder.c_str());
+    dl->AddText(font, font->FontSize, origin, ImGui::GetColorU32(ImGuiCol_TextDisabled),
+                e.Placeholder.c_str());
 
   size_t cr = caretRow(rows, st);
   float caretY = lineH * static_cast<float>(cr);
   if (focused && e.Enabled) {
     float cx = std::min(xInRow(e.Text, rows[cr], st.Caret, advance), innerW - 1.0f);
     float w = std::max(1.0f, std::round(fonts.Scale));
-    dl->AddRectFilled(ImVec2(origin.x + cx, origin.y + caretY), ImVec2(origin.x + cx + w, origin.y + caretY + lineH),
-                      textColor);
+    dl->AddRectFilled(ImVec2(origin.x + cx, origin.y + caretY),
+                      ImVec2(origin.x + cx + w, origin.y + caretY + lineH), textColor);
   }
   dl->PopClipRect();
 
   // Scrolling goes by whole rows: the wheel moves one row, a scroll bar drag ends on a row,
   // and the caret's row is brought into view. ImGui applies a scroll at the next frame.
   float scroll = ImGui::GetScrollY(), target = scroll;
-  if (overText && io.MouseWheel != 0.0f) target = std::round(scroll / lineH) * lineH - (io.MouseWheel > 0.0f ? lineH : -lineH);
+  if (overText && io.MouseWheel != 0.0f)
+    target = std::round(scroll / lineH) * lineH - (io.MouseWheel > 0.0f ? lineH : -lineH);
   if (st.ScrollToCaret) {
     float view = lineH * static_cast<float>(std::max(e.MinRows, 1));
     if (caretY < scroll)
@@ -410,7 +417,9 @@ bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, boo
     st.ScrollToCaret = false;
   }
   if (target == scroll && !ImGui::IsMouseDown(0)) target = std::round(scroll / lineH) * lineH;
-  target = std::clamp(target, 0.0f, std::max(0.0f, lineH * static_cast<float>(rows.size()) - lineH * static_cast<float>(std::max(e.MinRows, 1))));
+  target = std::clamp(target, 0.0f,
+                      std::max(0.0f, lineH * static_cast<float>(rows.size()) -
+                                         lineH * static_cast<float>(std::max(e.MinRows, 1))));
   if (std::fabs(target - scroll) > 0.5f) {
     ImGui::SetScrollY(target);
     requestFrame();

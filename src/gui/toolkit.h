@@ -23,8 +23,8 @@ namespace zel {
 struct guiFonts {
   ImFont* Regular = nullptr;
   ImFont* Bold = nullptr;
-  ImFont* Cell = nullptr;  // bold, 14 units: the text of the grid's cells
-  float Scale = 1.0f;      // pixels per unit
+  ImFont* Cell = nullptr;             // bold, 14 units: the text of the grid's cells
+  float Scale = 1.0f;                 // pixels per unit
   unsigned long long Generation = 0;  // counts atlas builds: glyph widths may change with each
   float px(float units) const { return units * Scale; }
 };

@@ -81,9 +81,10 @@ keyCode keyOf(int key, int scancode, int mods) {
     default: break;
   }
   if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_DECIMAL && !(mods & GLFW_MOD_NUM_LOCK)) {
-    static const keyCode pad[] = {keyCode::Insert, keyCode::End,  keyCode::Down,   keyCode::PageDown,
-                                  keyCode::Left,   keyCode::None, keyCode::Right,  keyCode::Home,
-                                  keyCode::Up,     keyCode::PageUp, keyCode::Delete};
+    static const keyCode pad[] = {keyCode::Insert,   keyCode::End,   keyCode::Down,
+                                  keyCode::PageDown, keyCode::Left,  keyCode::None,
+                                  keyCode::Right,    keyCode::Home,  keyCode::Up,
+                                  keyCode::PageUp,   keyCode::Delete};
     return pad[key - GLFW_KEY_KP_0];
   }
   int letter = 0;
@@ -111,7 +112,8 @@ void queueKeys(GLFWwindow* win) {
     if (action == GLFW_RELEASE) return;
     keyCode k = keyOf(key, scancode, mods);
     if (k == keyCode::None) return;
-    gKeys.push_back(keyPress(k, mods & GLFW_MOD_SHIFT, mods & GLFW_MOD_CONTROL, mods & GLFW_MOD_ALT));
+    gKeys.push_back(
+        keyPress(k, mods & GLFW_MOD_SHIFT, mods & GLFW_MOD_CONTROL, mods & GLFW_MOD_ALT));
   });
   glfwSetCharCallback(win, [](GLFWwindow* w, unsigned c) {
     markInput(w);
@@ -209,8 +211,9 @@ void runGUI() {
     glfwGetMonitorContentScale(m, &scale, &sy);
     if (scale <= 0.0f) scale = 1.0f;
   }
-  GLFWwindow* win = glfwCreateWindow(toPixels(kInitialContent.W, scale), toPixels(kInitialContent.H, scale),
-                                     title.c_str(), nullptr, nullptr);
+  GLFWwindow* win =
+      glfwCreateWindow(toPixels(kInitialContent.W, scale), toPixels(kInitialContent.H, scale),
+                       title.c_str(), nullptr, nullptr);
   if (!win) {
     std::fputs("Fehler: Fenster kann nicht geöffnet werden (OpenGL 3).\n", stderr);
     glfwTerminate();
@@ -257,7 +260,8 @@ void runGUI() {
     return contentSize{toUnits(pw, fonts.Scale), toUnits(ph, fonts.Scale)};
   };
   w->Resize = [win, &fonts](contentSize s) {
-    placeWindow(win, toPixels(static_cast<float>(s.W), fonts.Scale), toPixels(static_cast<float>(s.H), fonts.Scale));
+    placeWindow(win, toPixels(static_cast<float>(s.W), fonts.Scale),
+                toPixels(static_cast<float>(s.H), fonts.Scale));
   };
   initMainWindow(w);
   glfwShowWindow(win);
@@ -268,7 +272,7 @@ void runGUI() {
     return std::string(t ? t : "");
   };
   keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
-  int minHeight = 0;  // units; the window's minimum content height as last set
+  int minHeight = 0;    // units; the window's minimum content height as last set
   bool placed = false;  // checked against the work area once the window manager framed it
 
   int settle = kSettleFrames;
@@ -307,9 +311,12 @@ void runGUI() {
 
     ImGuiIO& io = ImGui::GetIO();
     // The keys do not go to ImGui; the mouse still wants the modifiers (Shift+click).
-    io.KeyShift = glfwGetKey(win, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS || glfwGetKey(win, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
-    io.KeyCtrl = glfwGetKey(win, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS || glfwGetKey(win, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
-    io.KeyAlt = glfwGetKey(win, GLFW_KEY_LEFT_ALT) == GLFW_PRESS || glfwGetKey(win, GLFW_KEY_RIGHT_ALT) == GLFW_PRESS;
+    io.KeyShift = glfwGetKey(win, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
+                  glfwGetKey(win, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
+    io.KeyCtrl = glfwGetKey(win, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
+                 glfwGetKey(win, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
+    io.KeyAlt = glfwGetKey(win, GLFW_KEY_LEFT_ALT) == GLFW_PRESS ||
+                glfwGetKey(win, GLFW_KEY_RIGHT_ALT) == GLFW_PRESS;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
@@ -344,9 +351,10 @@ void runGUI() {
     if (needed != minHeight) {
       minHeight = needed;
       screenRect work = workAreaFor(win);
-      glfwSetWindowSizeLimits(win, std::min(toPixels(kMinContentWidth, fonts.Scale), work.W),
-                              std::min(toPixels(static_cast<float>(minHeight), fonts.Scale), work.H),
-                              GLFW_DONT_CARE, GLFW_DONT_CARE);
+      glfwSetWindowSizeLimits(
+          win, std::min(toPixels(kMinContentWidth, fonts.Scale), work.W),
+          std::min(toPixels(static_cast<float>(minHeight), fonts.Scale), work.H), GLFW_DONT_CARE,
+          GLFW_DONT_CARE);
     }
     if (settle > 0) --settle;
     if (out.Again || takeFrameRequest()) settle = std::max(settle, 1);

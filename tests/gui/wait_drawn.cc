@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 10000; ++i) {
     Window w = findByName(d, DefaultRootWindow(d), argv[1], 0);
     if (w && whiteInRow(d, w, row) >= need) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
       std::printf("%lld\n", static_cast<long long>(ms.count()));
       return 0;
     }
