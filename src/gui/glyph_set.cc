@@ -26,8 +26,9 @@ void glyphNeeds::note(std::string_view text) {
 bool glyphNeeds::resolve(glyphSet& wanted, const std::function<bool(char32_t)>& covered) {
   bool grew = false;
   for (char32_t cp : Pending) {
-    if (wanted.has(cp) || !covered(cp)) continue;
+    if (Added >= kMaxAddedGlyphs || wanted.has(cp) || !covered(cp)) continue;
     wanted.add(cp);
+    ++Added;
     grew = true;
   }
   Pending.clear();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zel {
 namespace {
 
@@ -24,6 +26,24 @@ TEST(GlyphSet, NotesEachCharacterOnceAndKeepsWhatAFaceHas) {
   EXPECT_TRUE(needs.Pending.empty());
   needs.note("漢");
   EXPECT_FALSE(needs.resolve(wanted, [](char32_t) { return false; }));
+}
+
+TEST(GlyphSet, TheAtlasGrowsOnlySoFar) {
+  glyphNeeds needs;
+  glyphSet wanted;
+  std::string many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + kMaxAddedGlyphs + 10; ++c) {  // three bytes each
+    many += static_cast<char>(0xE0 | (c >> 12));
+    many += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    many += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  needs.note(many);
+  EXPECT_TRUE(needs.resolve(wanted, [](char32_t) { return true; }));
+  EXPECT_EQ(needs.Added, kMaxAddedGlyphs);
+  EXPECT_TRUE(wanted.has(0x4E00));
+  EXPECT_FALSE(wanted.has(0x4E00 + kMaxAddedGlyphs));
+  needs.note("Ω");
+  EXPECT_FALSE(needs.resolve(wanted, [](char32_t) { return true; }));
 }
 
 }  // namespace

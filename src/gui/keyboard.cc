@@ -67,7 +67,9 @@ int typeAhead(Select& s, int from, char32_t c, double now) {
 }
 
 bool isListToggle(const keyEvent& ev) {
-  return ev.Key == keyCode::F4 || (ev.Alt && (ev.Key == keyCode::Down || ev.Key == keyCode::Up));
+  // Alt+F4 is the window's (it closes it).
+  return (ev.Key == keyCode::F4 && !ev.Alt) ||
+         (ev.Alt && (ev.Key == keyCode::Down || ev.Key == keyCode::Up));
 }
 
 // Keys while the list is open. Tab chooses and closes but is not used up, so the focus moves on.

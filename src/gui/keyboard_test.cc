@@ -143,6 +143,8 @@ TEST(Keyboard, TheOpenListTakesTheKeys) {
   EXPECT_FALSE(w.Department.Open);
   EXPECT_EQ(w.Department.Selected, 1);
   EXPECT_EQ(t.Starts, 0);
+  EXPECT_FALSE(t.key(keyCode::F4, false, false, true));  // Alt+F4 closes the window instead
+  EXPECT_FALSE(w.Department.Open);
   // Tab in the open list chooses and moves on.
   t.key(keyCode::F4);
   t.key(keyCode::Down);
