@@ -9,12 +9,13 @@
 #   SECONDS  length of each CPU sample (10)
 #   DPI      the display's Xft.dpi: 96 is scale 1, 144 is scale 1.5 (96)
 #   EXE=...  measures another executable (an older build, say) with BUILD_DIR's helpers
+#   STARTS=  how many starts the first-frame time is the median of (5)
 set -u
 BUILD=$(cd "$1" && pwd); SECS=${2:-10}; DPI=${3:-96}
 EXE=${EXE:-$BUILD/zel-tool-iperf}
 WAIT_DRAWN=$BUILD/tests/zel_gui_wait_drawn
 TITLE="ZEL-Tool.iperf 1.8.6"
-STARTS=5
+STARTS=${STARTS:-5}
 . "$(dirname "$0")/../tests/gui/lib.sh"
 gui_isolate "$0" "$@"
 

@@ -380,7 +380,7 @@ bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, boo
   for (size_t r = first; r < last; ++r) {
     const wrapRow& row = rows[r];
     float y = origin.y + lineH * static_cast<float>(r);
-    if (s0 != s1 && s0 <= row.End && s1 >= row.Begin) {
+    if (focused && s0 != s1 && s0 <= row.End && s1 >= row.Begin) {  // shown while focused
       float x0 = xInRow(e.Text, row, std::max(s0, row.Begin), advance);
       float x1 = xInRow(e.Text, row, std::min(s1, row.End), advance);
       if (s1 > row.End) x1 += font->GetCharAdvance(' ');  // the selection goes on past the row
