@@ -21,6 +21,7 @@ gui_isolate "$0" "$@"
 
 WORK=$(mktemp -d); APP=""; IPERF=""
 trap '[ -n "$APP" ] && kill -9 $APP 2>/dev/null; [ -n "$IPERF" ] && kill $IPERF 2>/dev/null; [ -n "${XVFB_PID:-}" ] && kill $XVFB_PID; rm -rf "$WORK"' EXIT
+trap 'exit 1' INT TERM
 gui_start_xvfb "$WORK" 1920x1200 || exit 1
 [ "$DPI" = 96 ] || gui_set_dpi "$DPI"
 S=$(awk -v d="$DPI" 'BEGIN { print d / 96 }')

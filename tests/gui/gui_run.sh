@@ -37,6 +37,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+# A time-out (TERM) must not leave the stand-in world behind.
+trap 'exit 1' INT TERM
 SCREEN_SIZE=1280x1024
 [ "$MODE" = scale ] && SCREEN_SIZE=1920x1200
 gui_start_xvfb "$WORK" "$SCREEN_SIZE" || exit 1
