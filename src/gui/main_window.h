@@ -39,6 +39,8 @@ struct mainWindow {
   bool GridAreaVisible = false;
   std::optional<summaryGrid> Grid;  // replaces the placeholder from the first result on
   bool ScrollLogToBottom = false;
+  // The widget that takes the keyboard; it starts on the department list.
+  focusTarget Focus = focusTarget::Department;
 
   // The window's content size and a resize of it; set by the drawing layer.
   std::function<contentSize()> ContentSize;

@@ -1,6 +1,7 @@
 #include "gui/summary_grid.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/toolkit.h"
 #include "report/summary.h"
@@ -28,35 +29,56 @@ summaryGrid buildSummaryGrid(const std::vector<serverResult>& list) {
 
 namespace {
 
-void drawCell(ImDrawList* dl, const gridCell& c, ImVec2 a, ImVec2 size, ImFont* font) {
+void drawCell(ImDrawList* dl, const gridCell& c, ImVec2 a, ImVec2 size, ImFont* font,
+              const guiFonts& f) {
   ImVec2 b(a.x + size.x, a.y + size.y);
-  dl->AddRectFilled(a, b, toColor(c.Colors.Fill), kCellRounding);
+  const float rounding = f.px(kCellRounding), border = f.px(kCellBorderWidth);
+  dl->AddRectFilled(a, b, toColor(c.Colors.Fill), rounding);
   // The border is stroked on the rectangle's edge, half inside; inset by half its width so
   // all of it stays within the cell.
-  float h = kCellBorderWidth / 2.0f;
+  float h = border / 2.0f;
   dl->AddRect(ImVec2(a.x + h, a.y + h), ImVec2(b.x - h, b.y - h), toColor(c.Colors.Border),
-              kCellRounding, 0, kCellBorderWidth);
-  std::string text = fitWithEllipsis(c.Text, font, size.x - 6.0f);
-  ImVec2 ts = font->CalcTextSizeA(kCellTextSize, 1e9f, 0.0f, text.c_str());
-  dl->AddText(font, kCellTextSize, ImVec2(a.x + (size.x - ts.x) / 2.0f, a.y + (size.y - ts.y) / 2.0f),
+              rounding, 0, border);
+  noteGlyphs(c.Text);
+  std::string text = fitWithEllipsis(c.Text, font, size.x - f.px(6.0f));
+  ImVec2 ts = font->CalcTextSizeA(font->FontSize, 1e9f, 0.0f, text.c_str());
+  dl->AddText(font, font->FontSize,
+              ImVec2(a.x + (size.x - ts.x) / 2.0f, a.y + (size.y - ts.y) / 2.0f),
               toColor(c.Colors.Text), text.c_str());
 }
 
 }  // namespace
 
-void drawSummaryGrid(const summaryGrid& grid, const guiFonts& fonts) {
-  float width = std::max(ImGui::GetContentRegionAvail().x, grid.MinWidth);
-  ImGui::BeginChild("##summary-grid", ImVec2(width, grid.MinHeight), false,
-                    ImGuiWindowFlags_None);
+gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxHeight) {
+  gridShown out;
   const ImGuiStyle& style = ImGui::GetStyle();
-  float spacing = style.ItemSpacing.x;
-  float inner = ImGui::GetContentRegionAvail().x;
-  float col = std::max((inner - 7.0f * spacing) / 8.0f, kCellMinWidth);
+  const float spacing = style.ItemSpacing.x, gapY = style.ItemSpacing.y;
+  const float cellH = f.px(kCellMinHeight);
+  const float pitch = cellH + gapY;  // 38 + 6 = 44 units per record, as the height rule assumes
+  const float width = std::max(ImGui::GetContentRegionAvail().x, f.px(grid.MinWidth));
+  const int n = static_cast<int>(grid.Rows.size());
+
+  // Fixed parts: header and separator above the rows, legend below them.
+  const float headerH = f.Bold->FontSize + gapY + gapY;  // header line, gap, separator, gap
+  const float legendH = gapY + ImGui::GetTextLineHeight();
+  out.Least = headerH + cellH + legendH;
+  out.Height = std::max(out.Least, std::min(maxHeight, f.px(grid.MinHeight)));
+  int fit =
+      std::max(1, static_cast<int>(std::floor((out.Height - headerH - legendH + gapY) / pitch)));
+  int shown = std::min(fit, std::max(n, 1));
+  bool scrolls = n > fit;
+
+  ImGui::BeginChild(
+      "##summary-grid", ImVec2(width, out.Height), false,
+      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+  // The rows' scroll bar takes its width from all columns alike, header included.
+  const float inner = ImGui::GetContentRegionAvail().x - (scrolls ? style.ScrollbarSize : 0.0f);
+  const float col = std::max((inner - 7.0f * spacing) / 8.0f, f.px(kCellMinWidth));
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
   // Header: eight bold labels, each centred in its column.
   ImVec2 origin = ImGui::GetCursorScreenPos();
-  ImGui::PushFont(fonts.Bold);
+  ImGui::PushFont(f.Bold);
   for (int i = 0; i < 8; ++i) {
     std::string_view h = kGridHeader[i];
     float w = ImGui::CalcTextSize(h.data(), h.data() + h.size()).x;
@@ -67,21 +89,42 @@ void drawSummaryGrid(const summaryGrid& grid, const guiFonts& fonts) {
   ImGui::PopFont();
   ImGui::Separator();
 
-  // Rows of 38 units, 6 apart: 44 per record as the grid height rule assumes.
+  // Rows: as many whole rows as fit; the rest is reached by scrolling, a row at a time.
+  const float rowsH = static_cast<float>(shown) * pitch - gapY;
+  ImGui::BeginChild("##grid-rows", ImVec2(ImGui::GetContentRegionAvail().x, rowsH), false,
+                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+  ImDrawList* rdl = ImGui::GetWindowDrawList();
   for (const gridRow& row : grid.Rows) {
     ImVec2 a = ImGui::GetCursorScreenPos();
-    std::string label = fitWithEllipsis(row.Label, fonts.Regular, col);
+    noteGlyphs(row.Label);
+    std::string label = fitWithEllipsis(row.Label, f.Regular, col);
     ImVec2 ls = ImGui::CalcTextSize(label.c_str());
-    dl->AddText(ImVec2(a.x, a.y + (kCellMinHeight - ls.y) / 2.0f), ImGui::GetColorU32(ImGuiCol_Text),
-                label.c_str());
+    rdl->AddText(ImVec2(a.x, a.y + (cellH - ls.y) / 2.0f), ImGui::GetColorU32(ImGuiCol_Text),
+                 label.c_str());
     for (int i = 0; i < 7; ++i)
-      drawCell(dl, row.Cells[i], ImVec2(a.x + (i + 1) * (col + spacing), a.y),
-               ImVec2(col, kCellMinHeight), fonts.Cell);
-    ImGui::Dummy(ImVec2(inner, kCellMinHeight));
+      drawCell(rdl, row.Cells[i], ImVec2(a.x + (i + 1) * (col + spacing), a.y), ImVec2(col, cellH),
+               f.Cell, f);
+    ImGui::Dummy(ImVec2(inner, cellH));
   }
+  if (scrolls) {
+    const ImGuiIO& io = ImGui::GetIO();
+    float y = ImGui::GetScrollY(), maxY = ImGui::GetScrollMaxY();
+    float target = y;
+    if (ImGui::IsWindowHovered() && io.MouseWheel != 0.0f)
+      target = y - (io.MouseWheel > 0.0f ? pitch : -pitch);
+    else if (!ImGui::IsMouseDown(0))
+      target = std::round(y / pitch) * pitch;  // a scroll bar drag ends on a whole row
+    target = std::clamp(target, 0.0f, maxY);
+    if (std::fabs(target - y) > 0.5f) {
+      ImGui::SetScrollY(target);
+      out.Again = true;
+    }
+  }
+  ImGui::EndChild();
 
   ImGui::TextUnformatted(kGridLegend.data(), kGridLegend.data() + kGridLegend.size());
   ImGui::EndChild();
+  return out;
 }
 
 }  // namespace zel

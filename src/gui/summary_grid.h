@@ -37,7 +37,15 @@ struct summaryGrid {
 // Calls summarizeTarget once per record and colorCell seven times per record.
 summaryGrid buildSummaryGrid(const std::vector<serverResult>& list);
 
-// Draws the grid as a scroll area of width max(available, MinWidth) and height MinHeight.
-void drawSummaryGrid(const summaryGrid& grid, const guiFonts& fonts);
+struct gridShown {
+  float Height = 0;    // pixels the grid took
+  float Least = 0;     // pixels it could have done with (one row)
+  bool Again = false;  // a scroll waits for the next frame
+};
+
+// Draws the grid at width max(available, MinWidth) and height MinHeight (units), or less when
+// maxHeight (pixels) is smaller, but always with one row. Header and legend stay in place;
+// the rows between them scroll by whole rows when they do not all fit.
+gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& fonts, float maxHeight);
 
 }  // namespace zel

@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include <GLFW/glfw3.h>
-#include <imgui_stdlib.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
-
-#include "base/embedded.h"
+// For IsPopupOpen by ID: the department list is opened and closed from the keyboard.
+#include <imgui_internal.h>
 
 // Windows' own OpenGL header stops at version 1.1; the value is the same everywhere.
 #ifndef GL_CLAMP_TO_EDGE
@@ -18,34 +17,11 @@
 namespace zel {
 namespace {
 
-constexpr float kFontSize = 15.0f;
 // Oblique slant of the synthetic italic: DejaVu Sans Oblique is not built in, so italic text
 // is the regular face sheared by about 11 degrees.
 constexpr float kItalicSlant = 0.2f;
 
-std::string_view embeddedFile(std::string_view name) {
-  for (const EmbeddedFile& f : embeddedGUIFiles())
-    if (f.name == name) return f.data;
-  return {};
-}
-
-ImFont* addFont(std::string_view ttf, float size) {
-  static const ImWchar ranges[] = {
-      0x0020, 0x00FF,  // Basic Latin + Latin-1 (umlauts, "·", "ß")
-      0x0100, 0x017F,  // Latin Extended-A (names in target labels)
-      0x2010, 0x2027,  // dashes, quotes, "•", "…"
-      0x2190, 0x2193,  // arrows
-      0,
-  };
-  if (ttf.empty()) return nullptr;
-  ImFontConfig cfg;
-  // The bytes live in the executable's read-only data; the atlas must not free them.
-  cfg.FontDataOwnedByAtlas = false;
-  cfg.OversampleH = 2;
-  cfg.OversampleV = 1;
-  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(ttf.data()),
-                                                    static_cast<int>(ttf.size()), size, &cfg, ranges);
-}
+bool gFrameRequested = false;
 
 // Shears the vertices added to the draw list since `from`, line by line around each
 // line's baseline, which turns upright text into an oblique one.
@@ -62,24 +38,17 @@ ImFont* labelFont(const Label& l, const guiFonts& fonts) {
   return l.Bold && fonts.Bold ? fonts.Bold : fonts.Regular;
 }
 
-}  // namespace
-
-bool loadFonts(guiFonts& fonts) {
-  fonts.Regular = addFont(embeddedFile("DejaVuSans.ttf"), kFontSize);
-  fonts.Bold = addFont(embeddedFile("DejaVuSans-Bold.ttf"), kFontSize);
-  fonts.Cell = addFont(embeddedFile("DejaVuSans-Bold.ttf"), kCellTextSize);
-  if (!fonts.Regular) {
-    // Without the embedded faces fall back to ImGui's own (ASCII only) rather than no text.
-    fonts.Regular = ImGui::GetIO().Fonts->AddFontDefault();
-  }
-  if (!fonts.Bold) fonts.Bold = fonts.Regular;
-  if (!fonts.Cell) fonts.Cell = fonts.Bold;
-  return fonts.Regular != nullptr;
+bool clickedIn(ImVec2 a, ImVec2 b) {
+  return ImGui::IsMouseClicked(0) && ImGui::IsMouseHoveringRect(a, b) &&
+         ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup |
+                                ImGuiHoveredFlags_ChildWindows);
 }
 
-void applyTheme() {
-  ImGui::StyleColorsLight();
-  ImGuiStyle& s = ImGui::GetStyle();
+}  // namespace
+
+void applyTheme(float scale) {
+  ImGuiStyle s;
+  ImGui::StyleColorsLight(&s);
   s.WindowPadding = ImVec2(kPadding, kPadding);
   s.ItemSpacing = ImVec2(kPadding * 0.8f, 6.0f);
   s.FramePadding = ImVec2(8.0f, 5.0f);
@@ -88,9 +57,12 @@ void applyTheme() {
   s.PopupRounding = 4.0f;
   s.GrabRounding = 4.0f;
   s.ScrollbarRounding = 4.0f;
+  s.ScaleAllSizes(scale);
+  // ScaleAllSizes leaves the borders alone; they are sizes too.
   s.WindowBorderSize = 0.0f;
-  s.ChildBorderSize = 1.0f;
-  s.FrameBorderSize = 1.0f;
+  s.ChildBorderSize = scale;
+  s.FrameBorderSize = scale;
+  s.PopupBorderSize = scale;
   ImVec4* c = s.Colors;
   c[ImGuiCol_WindowBg] = ImVec4(0.97f, 0.97f, 0.98f, 1.0f);
   c[ImGuiCol_ChildBg] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
@@ -99,9 +71,15 @@ void applyTheme() {
   c[ImGuiCol_Separator] = ImVec4(0.78f, 0.80f, 0.84f, 1.0f);
   c[ImGuiCol_Text] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
   c[ImGuiCol_TextDisabled] = ImVec4(0.55f, 0.57f, 0.61f, 1.0f);
-  ImGuiIO& io = ImGui::GetIO();
-  // A steady cursor: a blinking one would need frames while nothing else changes.
-  io.ConfigInputTextCursorBlink = false;
+  ImGui::GetStyle() = s;
+}
+
+void requestFrame() { gFrameRequested = true; }
+
+bool takeFrameRequest() {
+  bool r = gFrameRequested;
+  gFrameRequested = false;
+  return r;
 }
 
 ImVec4 emphasisColor(Emphasis e) {
@@ -194,15 +172,16 @@ std::string fitWithEllipsis(std::string_view text, ImFont* font, float width) {
   return std::string(text.substr(0, fit)) + std::string(ellipsis);
 }
 
-float labelHeight(const Label& l, const guiFonts& fonts, float width) {
-  if (!l.Visible) return 0.0f;
-  ImFont* f = labelFont(l, fonts);
-  if (!l.Wrap) return f->FontSize;
-  return f->CalcTextSizeA(f->FontSize, 1e9f, width, l.Text.data(), l.Text.data() + l.Text.size()).y;
+advanceFunc advanceOf(const ImFont* font) {
+  return [font](char32_t c) {
+    // ImGui draws every character beyond 16 bits as U+FFFD.
+    return font->GetCharAdvance(static_cast<ImWchar>(c < 0x10000 ? c : 0xFFFD));
+  };
 }
 
 void drawLabel(const Label& l, const guiFonts& fonts) {
   if (!l.Visible) return;
+  noteGlyphs(l.Text);
   ImFont* f = labelFont(l, fonts);
   ImGui::PushFont(f);
   ImGui::PushStyleColor(ImGuiCol_Text, emphasisColor(l.Importance));
@@ -223,8 +202,17 @@ void drawLabel(const Label& l, const guiFonts& fonts) {
   ImGui::PopFont();
 }
 
-void drawButton(Button& b, const guiFonts& fonts, ImVec2 size) {
-  if (!b.Visible) return;
+void drawFocusMark(ImVec2 a, ImVec2 b, const guiFonts& fonts) {
+  float gap = fonts.px(2.0f), width = std::max(1.0f, fonts.px(2.0f));
+  // Around the widget, inside the window's padding (which the window's clipping keeps).
+  ImGui::GetWindowDrawList()->AddRect(ImVec2(a.x - gap, a.y - gap), ImVec2(b.x + gap, b.y + gap),
+                                      ImGui::GetColorU32(emphasisColor(Emphasis::High)),
+                                      ImGui::GetStyle().FrameRounding + gap, 0, width);
+}
+
+bool drawButton(Button& b, const guiFonts& fonts, ImVec2 size, bool focused) {
+  if (!b.Visible) return false;
+  noteGlyphs(b.Text);
   int colors = 0;
   if (b.Importance != Emphasis::Standard) {
     ImVec4 c = emphasisColor(b.Importance);
@@ -241,71 +229,224 @@ void drawButton(Button& b, const guiFonts& fonts, ImVec2 size) {
   ImGui::EndDisabled();
   ImGui::PopFont();
   ImGui::PopStyleColor(colors);
+  if (focused) drawFocusMark(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), fonts);
   if (tapped && b.Enabled && b.OnTapped) {
     // Copy first: the action may replace the button's own action.
     auto action = b.OnTapped;
     action();
   }
+  return tapped;
 }
 
-void drawSelect(Select& s, const char* id, float width) {
+bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused) {
+  noteGlyphs(s.Placeholder);
+  for (const std::string& o : s.Options) noteGlyphs(o);
+  ImVec2 a = ImGui::GetCursorScreenPos();
+  ImVec2 b(a.x + width, a.y + ImGui::GetFrameHeight());
+  bool clicked = s.Enabled && clickedIn(a, b);
+
+  // The combo's list is the popup "##ComboPopup" inside the combo's own ID.
+  ImGui::PushID(id);
+  ImGuiID popup = ImGui::GetID("##ComboPopup");
+  ImGui::PopID();
+  bool popupWas = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+  if (s.Open && !popupWas && s.Enabled) {
+    ImGui::OpenPopup(popup);  // opened from the keyboard
+    popupWas = true;
+  }
+
   ImGui::BeginDisabled(!s.Enabled);
   ImGui::SetNextItemWidth(width);
   bool none = s.Selected < 0 || s.Selected >= static_cast<int>(s.Options.size());
   const std::string& preview = none ? s.Placeholder : s.Options[s.Selected];
   if (none) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
-  bool open = ImGui::BeginCombo(id, preview.c_str(), ImGuiComboFlags_HeightLargest);
+  bool shown = ImGui::BeginCombo(id, preview.c_str(), ImGuiComboFlags_HeightLargest);
   if (none) ImGui::PopStyleColor();
   int chosen = -1;
-  if (open) {
+  if (shown) {
+    if (!s.Open && !popupWas) {  // opened by the mouse
+      s.Open = true;
+      s.Highlighted = none ? 0 : s.Selected;
+    } else if (!s.Open) {  // closed from the keyboard
+      ImGui::CloseCurrentPopup();
+    }
+    bool mouseMoved = ImGui::GetIO().MouseDelta.x != 0.0f || ImGui::GetIO().MouseDelta.y != 0.0f;
     for (int i = 0; i < static_cast<int>(s.Options.size()); ++i) {
       ImGui::PushID(i);
-      if (ImGui::Selectable(s.Options[i].c_str(), i == s.Selected)) chosen = i;
+      if (ImGui::Selectable(s.Options[i].c_str(), i == s.Highlighted)) chosen = i;
+      if (mouseMoved && ImGui::IsItemHovered()) s.Highlighted = i;  // the keys go on from there
+      if (i == s.Highlighted && s.ScrollToHighlight) {
+        ImGui::SetScrollHereY(0.5f);
+        s.ScrollToHighlight = false;
+      }
       ImGui::PopID();
     }
     ImGui::EndCombo();
+  } else if (s.Open) {  // closed by a click elsewhere
+    s.Open = false;
+    s.Highlighted = -1;
   }
   ImGui::EndDisabled();
+  if (focused) drawFocusMark(a, b, fonts);
   if (chosen >= 0 && s.Enabled) {
-    s.Selected = chosen;
-    if (s.OnChanged) s.OnChanged(s.Options[chosen]);
+    s.Open = false;
+    s.Highlighted = -1;
+    if (chosen != s.Selected) {
+      s.Selected = chosen;
+      if (s.OnChanged) s.OnChanged(s.Options[chosen]);
+    }
   }
+  return clicked;
 }
 
-void drawEntry(Entry& e, const char* id, float width) {
-  float h = ImGui::GetTextLineHeight() * static_cast<float>(std::max(e.MinRows, 1)) +
-            ImGui::GetStyle().FramePadding.y * 2.0f;
-  ImGui::BeginDisabled(!e.Enabled);
-  ImGui::InputTextMultiline(id, &e.Text, ImVec2(width, h),
-                            e.Enabled ? 0 : ImGuiInputTextFlags_ReadOnly);
-  bool active = ImGui::IsItemActive();
-  ImGui::EndDisabled();
-  // ImGui has no hint for multi-line entries: draw the placeholder over the empty frame.
-  if (e.Text.empty() && !active && !e.Placeholder.empty()) {
-    ImVec2 p = ImGui::GetItemRectMin();
-    ImVec2 pad = ImGui::GetStyle().FramePadding;
-    ImGui::GetWindowDrawList()->AddText(ImVec2(p.x + pad.x, p.y + pad.y),
-                                        ImGui::GetColorU32(ImGuiCol_TextDisabled),
-                                        e.Placeholder.c_str());
+bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, bool focused) {
+  noteGlyphs(e.Text);
+  noteGlyphs(e.Placeholder);
+  textEditState& st = e.Edit;
+  clampEdit(e.Text, st);
+  ImFont* font = fonts.Regular;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float lineH = font->FontSize;
+  const float height =
+      lineH * static_cast<float>(std::max(e.MinRows, 1)) + style.FramePadding.y * 2.0f;
+  const ImGuiIO& io = ImGui::GetIO();
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, style.FramePadding);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, style.FrameRounding);
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, style.FrameBorderSize);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg,
+                        style.Colors[e.Enabled ? ImGuiCol_FrameBg : ImGuiCol_WindowBg]);
+  ImGui::BeginChild(id, ImVec2(width, height), true,
+                    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse);
+  const float innerW = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  advanceFunc advance = advanceOf(font);
+  const std::vector<wrapRow>& rows = layoutRows(e.Text, st, innerW, fonts.Generation, advance);
+  ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(innerW, lineH * static_cast<float>(rows.size())));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+
+  // Mouse: a click places the caret (Shift extends the selection), a drag selects, a double
+  // click selects the word. The scroll bar keeps its own clicks.
+  ImVec2 winPos = ImGui::GetWindowPos();
+  float textRight = winPos.x + ImGui::GetWindowWidth() -
+                    (ImGui::GetScrollMaxY() > 0.0f ? style.ScrollbarSize : 0.0f);
+  bool overText = ImGui::IsWindowHovered() && io.MousePos.x < textRight;
+  auto posAtMouse = [&](bool* atEnd) {
+    float r = std::floor((io.MousePos.y - origin.y) / lineH);
+    size_t row = static_cast<size_t>(std::clamp(r, 0.0f, static_cast<float>(rows.size() - 1)));
+    return posInRow(e.Text, rows, row, io.MousePos.x - origin.x, advance, atEnd);
+  };
+  bool clicked = false;
+  if (e.Enabled && overText) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    if (ImGui::IsMouseClicked(0)) {
+      clicked = true;
+      bool atEnd = false;
+      size_t pos = posAtMouse(&atEnd);
+      if (ImGui::IsMouseDoubleClicked(0)) {
+        auto [w0, w1] = wordAt(e.Text, pos);
+        st.Anchor = w0;
+        placeCaret(st, w1, true);
+      } else {
+        placeCaret(st, pos, io.KeyShift, atEnd);
+        st.MouseSelecting = true;
+      }
+    }
   }
+  if (st.MouseSelecting) {
+    if (ImGui::IsMouseDown(0) && e.Enabled) {
+      bool atEnd = false;
+      size_t pos = posAtMouse(&atEnd);
+      if (pos != st.Caret) placeCaret(st, pos, true, atEnd);
+    } else {
+      st.MouseSelecting = false;
+    }
+  }
+
+  // The text stays inside the frame's padding (ImGui would show scrolled rows in it), so the
+  // rows in view are always whole; only those are drawn.
+  ImVec2 pad = style.FramePadding;
+  dl->PushClipRect(ImVec2(winPos.x + pad.x, winPos.y + pad.y),
+                   ImVec2(textRight - pad.x / 2.0f, winPos.y + ImGui::GetWindowHeight() - pad.y),
+                   true);
+  const float clipTop = dl->GetClipRectMin().y, clipBottom = dl->GetClipRectMax().y;
+  size_t first = static_cast<size_t>(std::max(0.0f, std::floor((clipTop - origin.y) / lineH)));
+  size_t last =
+      std::min(rows.size(),
+               static_cast<size_t>(std::max(0.0f, std::ceil((clipBottom - origin.y) / lineH))) + 1);
+  size_t s0 = std::min(st.Caret, st.Anchor), s1 = std::max(st.Caret, st.Anchor);
+  ImU32 selColor = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
+  ImU32 textColor = ImGui::GetColorU32(e.Enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled);
+  for (size_t r = first; r < last; ++r) {
+    const wrapRow& row = rows[r];
+    float y = origin.y + lineH * static_cast<float>(r);
+    if (focused && s0 != s1 && s0 <= row.End && s1 >= row.Begin) {  // shown while focused
+      float x0 = xInRow(e.Text, row, std::max(s0, row.Begin), advance);
+      float x1 = xInRow(e.Text, row, std::min(s1, row.End), advance);
+      if (s1 > row.End) x1 += font->GetCharAdvance(' ');  // the selection goes on past the row
+      dl->AddRectFilled(ImVec2(origin.x + x0, y), ImVec2(origin.x + x1, y + lineH), selColor);
+    }
+    dl->AddText(font, font->FontSize, ImVec2(origin.x, y), textColor, e.Text.data() + row.Begin,
+                e.Text.data() + row.End);
+  }
+  if (e.Text.empty() && !e.Placeholder.empty())
+    dl->AddText(font, font->FontSize, origin, ImGui::GetColorU32(ImGuiCol_TextDisabled),
+                e.Placeholder.c_str());
+
+  size_t cr = caretRow(rows, st);
+  float caretY = lineH * static_cast<float>(cr);
+  if (focused && e.Enabled) {
+    float cx = std::min(xInRow(e.Text, rows[cr], st.Caret, advance), innerW - 1.0f);
+    float w = std::max(1.0f, std::round(fonts.Scale));
+    dl->AddRectFilled(ImVec2(origin.x + cx, origin.y + caretY),
+                      ImVec2(origin.x + cx + w, origin.y + caretY + lineH), textColor);
+  }
+  dl->PopClipRect();
+
+  // Scrolling goes by whole rows: the wheel moves one row, a scroll bar drag ends on a row,
+  // and the caret's row is brought into view. ImGui applies a scroll at the next frame.
+  float scroll = ImGui::GetScrollY(), target = scroll;
+  if (overText && io.MouseWheel != 0.0f)
+    target = std::round(scroll / lineH) * lineH - (io.MouseWheel > 0.0f ? lineH : -lineH);
+  if (st.ScrollToCaret) {
+    float view = lineH * static_cast<float>(std::max(e.MinRows, 1));
+    if (caretY < scroll)
+      target = caretY;
+    else if (caretY + lineH > scroll + view)
+      target = caretY + lineH - view;
+    st.ScrollToCaret = false;
+  }
+  if (target == scroll && !ImGui::IsMouseDown(0)) target = std::round(scroll / lineH) * lineH;
+  target = std::clamp(target, 0.0f,
+                      std::max(0.0f, lineH * static_cast<float>(rows.size()) -
+                                         lineH * static_cast<float>(std::max(e.MinRows, 1))));
+  if (std::fabs(target - scroll) > 0.5f) {
+    ImGui::SetScrollY(target);
+    requestFrame();
+  }
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(3);
+  if (focused) drawFocusMark(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), fonts);
+  return clicked;
 }
 
-void drawProgress(const ProgressBar& p, float width, double seconds) {
+void drawProgress(const ProgressBar& p, float width, double seconds, const guiFonts& fonts) {
   if (!p.Visible) return;
-  float h = 8.0f;
+  float h = fonts.px(8.0f), rounding = fonts.px(4.0f);
   ImVec2 a = ImGui::GetCursorScreenPos();
   ImVec2 b(a.x + width, a.y + h);
   ImGui::Dummy(ImVec2(width, h));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImVec4 c = emphasisColor(Emphasis::High);
-  dl->AddRectFilled(a, b, ImGui::GetColorU32(ImVec4(c.x, c.y, c.z, 0.18f)), 4.0f);
+  dl->AddRectFilled(a, b, ImGui::GetColorU32(ImVec4(c.x, c.y, c.z, 0.18f)), rounding);
   if (!p.Animating) return;
   // A segment of a third of the track sweeps from left to right every 1.5 s.
   float seg = width / 3.0f;
   float t = static_cast<float>(std::fmod(seconds, 1.5) / 1.5);
   float x0 = a.x - seg + t * (width + seg);
   dl->PushClipRect(a, b, true);
-  dl->AddRectFilled(ImVec2(x0, a.y), ImVec2(x0 + seg, b.y), ImGui::GetColorU32(c), 4.0f);
+  dl->AddRectFilled(ImVec2(x0, a.y), ImVec2(x0 + seg, b.y), ImGui::GetColorU32(c), rounding);
   dl->PopClipRect();
 }
 

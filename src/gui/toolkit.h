@@ -1,6 +1,10 @@
 // A thin toolkit over Dear ImGui: the widget records of widgets.h drawn in immediate mode,
 // fonts and images from the bytes built into the executable, and the theme's colours.
-// Everything here runs on the UI thread between ImGui::NewFrame and ImGui::Render.
+// Everything here runs on the UI thread; the draw functions between ImGui::NewFrame and
+// ImGui::Render, buildFonts outside a frame.
+//
+// Sizes are device-independent units; drawing multiplies them by the display scale
+// (guiFonts::Scale), and the fonts are rasterised at the scaled size.
 #pragma once
 
 #include <optional>
@@ -11,6 +15,7 @@
 #include <imgui.h>
 
 #include "gui/grid_model.h"
+#include "gui/text_edit.h"
 #include "gui/widgets.h"
 
 namespace zel {
@@ -18,19 +23,37 @@ namespace zel {
 struct guiFonts {
   ImFont* Regular = nullptr;
   ImFont* Bold = nullptr;
-  ImFont* Cell = nullptr;  // bold, 14 units: the text of the grid's cells
+  ImFont* Cell = nullptr;             // bold, 14 units: the text of the grid's cells
+  float Scale = 1.0f;                 // pixels per unit
+  unsigned long long Generation = 0;  // counts atlas builds: glyph widths may change with each
+  float px(float units) const { return units * Scale; }
 };
 
-// Adds DejaVu Sans and Sans Bold from the embedded bytes to the font atlas, with glyphs for
-// Latin-1, Latin Extended-A and the punctuation block (dashes, "…", quotes). Reads no file.
-bool loadFonts(guiFonts& fonts);
+// One of the files built into the executable for the window (logo, fonts); empty if absent.
+std::string_view embeddedGUIFile(std::string_view name);
 
-// Theme spacing (padding of the window content and between widgets).
+// Builds the font atlas for the display scale: DejaVu Sans and Sans Bold from the embedded
+// bytes at 15 units (the cells' bold at 14), with Latin-1, Latin Extended-A, the punctuation
+// block, "€", arrows and every character noted so far that a face has. Every other character
+// is drawn as a replacement box. Reads no file. The caller uploads the texture again.
+bool buildFonts(guiFonts& fonts, float scale);
+// Notes the characters of a text that is drawn; quick for ASCII.
+void noteGlyphs(std::string_view text);
+// True when texts drawn since the last call hold characters that a face has but the atlas
+// lacks: build the fonts again and draw the frame anew before showing it.
+bool glyphsMissing();
+
+// Theme spacing (padding of the window content and between widgets), in units.
 inline constexpr float kPadding = 10.0f;
-// Applies the light theme and its spacing to the current ImGui context.
-void applyTheme();
+// Applies the light theme, its spacing and sizes at the display scale to ImGui's style.
+void applyTheme(float scale);
 ImVec4 emphasisColor(Emphasis e);
 ImU32 toColor(rgb c);
+
+// Asks for one more frame after this one (a scroll that ImGui applies at the next frame).
+void requestFrame();
+// True, once, when a frame was asked for since the last call.
+bool takeFrameRequest();
 
 struct rgbaImage {
   int W = 0, H = 0;
@@ -54,19 +77,26 @@ ImVec2 fitKeepingAspect(float w, float h, ImVec2 area, ImVec2 minSize);
 // followed by "…".
 std::string fitWithEllipsis(std::string_view text, ImFont* font, float width);
 
-// Height a label takes at the given width.
-float labelHeight(const Label& l, const guiFonts& fonts, float width);
+// The width of one character in font, as the entry lays text out and ImGui draws it.
+advanceFunc advanceOf(const ImFont* font);
+
 // Draws a label into the current layout at the full available width.
 void drawLabel(const Label& l, const guiFonts& fonts);
-// Draws a button; runs its action when tapped while enabled. Hidden buttons take no space.
-void drawButton(Button& b, const guiFonts& fonts, ImVec2 size = ImVec2(0, 0));
-// Drop-down select; runs OnChanged with the chosen option's text.
-void drawSelect(Select& s, const char* id, float width);
-// Multi-line entry at least MinRows rows high, with its placeholder drawn while empty.
-void drawEntry(Entry& e, const char* id, float width);
+// Draws a button; runs its action when clicked while enabled. Hidden buttons take no space.
+// A focused button carries the focus mark. True when it was clicked.
+bool drawButton(Button& b, const guiFonts& fonts, ImVec2 size, bool focused);
+// Drop-down select; runs OnChanged with the chosen option's text. Opens and closes with the
+// mouse or through s.Open (keyboard). True when it was clicked.
+bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused);
+// Multi-line entry, MinRows rows high, wrapping its text at word boundaries; placeholder
+// while empty; caret and selection from the mouse here and from the keys in keyboard.h.
+// True when it was clicked.
+bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, bool focused);
 // Indefinite progress bar: a segment sweeping over the track while Animating.
-void drawProgress(const ProgressBar& p, float width, double seconds);
+void drawProgress(const ProgressBar& p, float width, double seconds, const guiFonts& fonts);
 // The texture scaled to fit area keeping its aspect ratio, never below minSize.
 void drawImageFit(const texture& t, ImVec2 area, ImVec2 minSize);
+// The keyboard focus mark: a ring in the primary colour around the rectangle a..b.
+void drawFocusMark(ImVec2 a, ImVec2 b, const guiFonts& fonts);
 
 }  // namespace zel

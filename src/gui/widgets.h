@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/text_edit.h"
+
 namespace zel {
 
 // The toolkit's importance levels: high is the theme's primary colour, danger its error colour.
@@ -39,18 +41,31 @@ struct Select {
   std::string Placeholder;
   bool Enabled = true;
   std::function<void(const std::string&)> OnChanged;
+
+  // The open list and the keyboard's place in it.
+  bool Open = false;
+  int Highlighted = -1;
+  bool ScrollToHighlight = false;
+  // Letters typed in quick succession (lower-cased) and when the last one came, in seconds.
+  std::string TypeAhead;
+  double TypeAheadAt = -1.0;
   std::string selectedText() const {
     return Selected >= 0 && Selected < static_cast<int>(Options.size()) ? Options[Selected] : "";
   }
 };
 
-// Multi-line entry with a placeholder shown while it is empty.
+// Multi-line entry with a placeholder shown while it is empty; the text wraps at word
+// boundaries and long words break at the edge, without line breaks added to Text.
 struct Entry {
   std::string Text;
   std::string Placeholder;
   bool Enabled = true;
   int MinRows = 3;
+  textEditState Edit;
 };
+
+// The widget that receives the keyboard.
+enum class focusTarget { None, Department, Description, Start, End };
 
 // Indefinite progress bar.
 struct ProgressBar {

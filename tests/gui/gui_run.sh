@@ -1,17 +1,25 @@
 #!/bin/bash
-# Drives the real window as a person would: pick a department, type a description, start,
-# and then either let the run finish (MODE=finish: grid colours and countdown are checked on
-# a screenshot, "Ende" must end the process with 0) or close the window during the run
-# (MODE=close: the process must end at once with 0, and the tool the run was waiting for must
-# end with it, together with what that tool started).
+# Drives the real window as a person would and checks what it shows on screenshots.
+#
+#   finish  mouse: pick a department, type a description, start; the run against the stand-in
+#           world ends, grid colours and the countdown show, "Ende" ends the process with 0.
+#   close   mouse: start a run against two iperf3 targets and close the window during it: the
+#           process ends at once with 0. For the Linux executable the traceroute stand-in (first
+#           on PATH) hangs there after recording its pid and that of a process it leaves
+#           running: both must end with the window. (The Windows build under Wine runs its own
+#           tracert stand-in, which records no pids.)
+#   keys    keyboard only, from the first key to "Ende": the focus starts on the department
+#           list and moves with Tab; a long typed description wraps inside the entry and
+#           reaches the portal without added line breaks.
+#   many    twelve targets of the stand-in world (no window manager): the grown window stays
+#           on the screen, the grid shows whole rows and its legend, labels with "€Łω" are
+#           drawn with their own glyphs, characters no font has as a box, "Ende" is clickable.
+#   scale   display scale 1.5 (Xft.dpi 144): window 1290 x 960, text and cells 1.5 times their
+#           size at scale 1.
 #
 # Usage: gui_run.sh MODE EXE WMCLOSE OUTDIR
 # Runs in a private network namespace (only loopback) with its own Xvfb, so the run's
-# traffic stays inside the test. MODE=finish measures against the stand-in world (portal
-# targets, report stored by the stand-in portal); MODE=close uses two iperf3 targets, and for
-# the Linux executable the traceroute stand-in (first on PATH) hangs there after recording its
-# pid and that of a process it leaves running. (The Windows build under Wine runs its own
-# tracert stand-in, which records no pids.)
+# traffic stays inside the test. Screenshots are kept in OUTDIR, named after the mode.
 set -u
 MODE=$1 EXE=$2 WMCLOSE=$3 OUT=$4
 TITLE="ZEL-Tool.iperf 1.8.6"
@@ -23,133 +31,292 @@ mkdir -p "$OUT"
 WORK=$(mktemp -d)
 APP=""
 IPERF=""
-TREE=""
 WORLD="$(cd "$(dirname "$0")/../fixtures" && pwd)/standin_world.sh"
 cleanup() {
   [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
-  [ -s "$WORK/tool-pids" ] && kill -9 $(cat "$WORK/tool-pids") 2>/dev/null
   [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
   [ -n "$IPERF" ] && kill "$IPERF" 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-gui_start_xvfb "$WORK" || exit 1
+# A time-out (TERM) must not leave the stand-in world behind.
+trap 'exit 1' INT TERM
+SCREEN_SIZE=1280x1024
+[ "$MODE" = scale ] && SCREEN_SIZE=1920x1200
+gui_start_xvfb "$WORK" "$SCREEN_SIZE" || exit 1
 fail() { echo "FAIL: $*" >&2; import -window root "$OUT/$MODE-fail.png" 2>/dev/null; exit 1; }
 
 export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK"
 unset ZEL_IPERF_CLI ZEL_IPERF_TARGETS
-if [ "$MODE" = finish ]; then
-  eval "$(bash "$WORLD" start "$WORK/world" "$(dirname "$EXE")")" || fail "stand-in world did not start"
-  bash "$WORLD" exec "$WORK/world" "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
-else
-  PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-  iperf3 -s -B 127.0.0.1 -p "$PORT" >"$WORK/iperf.log" 2>&1 &
-  IPERF=$!
-  export ZEL_IPERF_TARGETS="127.0.0.1:$PORT, localhost:$PORT" ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1
-  case "$EXE" in
-  *wine-app.sh) TREE="" ;;
-  *) TREE=1 ;;
-  esac
-  if [ -n "$TREE" ]; then
-    PATH="$(dirname "$WORLD")/fake_tools:$PATH" FAKE_TOOL_HANG=1 FAKE_TOOL_PIDS="$WORK/tool-pids" \
-      "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
-  else
-    "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
-  fi
-fi
-APP=$!
 
-# Bounded polls: each waits for a condition, at most the given tenths of a second.
-poll() {  # poll TENTHS COMMAND...
-  local n=$1; shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
+PRIMARY="#2962FF"   # high emphasis (start button, progress bar, running status, focus mark)
+DANGER="#D42929"    # danger emphasis (end button, failed countdown)
+SUCCESS="#178540"   # success emphasis (finished countdown)
+TEXT="#1C1F24"      # the theme's text colour
+
+# start_world [TARGETS.json]: the stand-in world, then the program inside it.
+start_world() {
+  eval "$(bash "$WORLD" start "$WORK/world" "$(dirname "$EXE")" "$@")" || fail "stand-in world did not start"
+  bash "$WORLD" exec "$WORK/world" "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+  APP=$!
 }
 WIN=""
 findwin() { WIN=$(xdotool search --name "^$TITLE\$" 2>/dev/null | head -1); [ -n "$WIN" ]; }
-poll 100 findwin || fail "window did not appear"
 shot() { rm -f "$1"; import -window "$WIN" "$1" 2>/dev/null; }
-# Pixels of exactly one colour inside a region of a screenshot (x y w h of the window).
-count() {  # count FILE COLOUR [GEOMETRY]
-  local f=$1 c=$2 g=${3:-}
-  [ -s "$f" ] || { echo 0; return; }
-  if [ -n "$g" ]; then convert "$f" -crop "$g" +repage "$WORK/crop.png"; f="$WORK/crop.png"; fi
-  convert "$f" -alpha off -fill black +opaque "$c" -fill white -opaque "$c" \
-    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
+geom() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; }
 atleast() { [ "$(count "$@")" -ge "$N" ]; }
-state() {  # state N FILE COLOUR [GEOMETRY]: fresh screenshot, then at least N pixels
+state() {  # state N COLOUR [GEOMETRY]: fresh screenshot, then at least N pixels of COLOUR
   N=$1; shift; shot "$WORK/now.png"; atleast "$WORK/now.png" "$@"
 }
+gone() { ! kill -0 "$APP" 2>/dev/null; }
+# ends_with_0 WHAT: the program ends within 3 s with exit code 0.
+ends_with_0() {
+  poll 30 gone || fail "process still running 3 s after $1"
+  wait "$APP"; local rc=$?; APP=""
+  [ "$rc" = 0 ] || fail "exit code $rc after $1"
+}
+# The run has ended when the end button shows at the bottom (its place follows the window's
+# height, which the run may have grown).
+endvisible() {
+  geom
+  state 2000 "$DANGER" "$((WIDTH - 20))x20+10+$((HEIGHT - 54))"
+}
+wait_drawn() {
+  poll 100 findwin || fail "window did not appear"
+  poll 50 state 50 "#FFFFFF" "860x40+300+100" || fail "window not drawn"
+}
+# For the keyboard modes: the window gets the input focus (there is no window manager to give
+# it), and the pointer rests in the padding beside the log, over no widget.
+focus_window() {
+  geom
+  xdotool mousemove --window "$WIN" 4 $((HEIGHT / 2))
+  xdotool windowfocus --sync "$WIN"
+}
+key() { xdotool key "$@"; sleep 0.15; }
 
-PRIMARY="#2962FF"   # high emphasis (start button, progress bar, running status)
-DANGER="#D42929"    # danger emphasis (end button, failed countdown)
-SUCCESS="#178540"   # success emphasis (finished countdown)
-
-poll 50 state 50 "#FFFFFF" "860x40+300+100" || fail "window not drawn"
-# Department: open the drop-down, take its first entry; the start button turns primary.
-xdotool mousemove --window "$WIN" 450 112 click 1
-poll 30 state 20 "#FFFFFF" "500x30+300+135" || fail "drop-down did not open"
-xdotool mousemove --window "$WIN" 360 142 click 1
-poll 30 state 200 "$PRIMARY" "140x26+10+196" || fail "start button not enabled after choosing"
-xdotool mousemove --window "$WIN" 450 163 click 1
-xdotool type --delay 5 "Raum 2.14 WLAN Test"
-xdotool mousemove --window "$WIN" 78 209 click 1
-# Running: the progress bar animates in primary colour below the status line.
-poll 50 state 200 "$PRIMARY" "840x12+10+90" || fail "progress bar not shown after start"
-shot "$OUT/$MODE-running.png"
-
-if [ "$MODE" = close ]; then
-  if [ -n "$TREE" ]; then
-    poll 200 test -s "$WORK/tool-pids" || fail "the run did not reach the traceroute"
-    read -r TOOL GRANDCHILD <"$WORK/tool-pids"
+case "$MODE" in
+finish | close)
+  if [ "$MODE" = finish ]; then
+    start_world
+  else
+    PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+    iperf3 -s -B 127.0.0.1 -p "$PORT" >"$WORK/iperf.log" 2>&1 &
+    IPERF=$!
+    export ZEL_IPERF_TARGETS="127.0.0.1:$PORT, localhost:$PORT" ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1
+    case "$EXE" in
+    *wine-app.sh) TREE="" ;;
+    *) TREE=1 ;;
+    esac
+    if [ -n "$TREE" ]; then
+      PATH="$(dirname "$WORLD")/fake_tools:$PATH" FAKE_TOOL_HANG=1 FAKE_TOOL_PIDS="$WORK/tool-pids" \
+        "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+    else
+      "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+    fi
+    APP=$!
   fi
-  "$WMCLOSE" "$WIN" || fail "could not send close"
-  poll 30 sh -c "! kill -0 $APP 2>/dev/null" || fail "process still running 3 s after the window closed"
-  wait "$APP"; rc=$?; APP=""
-  [ "$rc" = 0 ] || fail "exit code $rc after closing during the run"
-  if [ -z "$TREE" ]; then
-    echo "PASS close: process ended with 0"
+  wait_drawn
+  # Department: open the drop-down, take its first entry; the start button turns primary.
+  xdotool mousemove --window "$WIN" 450 112 click 1
+  poll 30 state 20 "#FFFFFF" "500x30+300+135" || fail "drop-down did not open"
+  xdotool mousemove --window "$WIN" 360 142 click 1
+  poll 30 state 200 "$PRIMARY" "140x26+10+196" || fail "start button not enabled after choosing"
+  xdotool mousemove --window "$WIN" 450 163 click 1
+  xdotool type --delay 5 "Raum 2.14 WLAN Test"
+  xdotool mousemove --window "$WIN" 78 209 click 1
+  # Running: the progress bar animates in primary colour below the status line.
+  poll 50 state 200 "$PRIMARY" "840x12+10+90" || fail "progress bar not shown after start"
+  shot "$OUT/$MODE-running.png"
+
+  if [ "$MODE" = close ]; then
+    if [ -n "$TREE" ]; then
+      poll 200 test -s "$WORK/tool-pids" || fail "the run did not reach the traceroute"
+      read -r TOOL GRANDCHILD <"$WORK/tool-pids"
+    fi
+    "$WMCLOSE" "$WIN" || fail "could not send close"
+    ends_with_0 "the window closed during the run"
+    if [ -z "$TREE" ]; then
+      echo "PASS close: process ended with 0"
+      exit 0
+    fi
+    # Gone, or only an exit status left for whoever adopted it.
+    ended() { st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1); [ -z "$st" ] || [ "$st" = Z ]; }
+    poll 30 ended "$TOOL" || fail "the traceroute $TOOL still runs after the window closed"
+    poll 30 ended "$GRANDCHILD" || fail "the traceroute's child $GRANDCHILD still runs after the window closed"
+    echo "PASS close: process ended with 0, its tool and the tool's child with it"
     exit 0
   fi
-  # Gone, or only an exit status left for whoever adopted it.
-  ended() { st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1); [ -z "$st" ] || [ "$st" = Z ]; }
-  poll 30 ended "$TOOL" || fail "the traceroute $TOOL still runs after the window closed"
-  poll 30 ended "$GRANDCHILD" || fail "the traceroute's child $GRANDCHILD still runs after the window closed"
-  echo "PASS close: process ended with 0, its tool and the tool's child with it"
-  exit 0
-fi
 
-# The run ends (the portal's two targets, then the report is posted): the end button appears
-# at the bottom and the status line counts down in success emphasis.
-geom() { eval "$(xdotool getwindowgeometry --shell "$WIN")"; }
-geom
-endvisible() { state 2000 "$DANGER" "840x20+10+$((HEIGHT - 54))"; }
-poll 900 endvisible || fail "run did not finish within 90 s"
-shot "$OUT/$MODE-countdown.png"
-F="$OUT/$MODE-countdown.png"
-N=1
-green=$(count "$F" "#16753A"); grey=$(count "$F" "#4B5563"); orange=$(count "$F" "#C2410C")
-greyBorder=$(count "$F" "#1F2937"); lightText=$(count "$F" "#F3F4F6"); greenBorder=$(count "$F" "#053B1C")
-echo "cells: green=$green orange=$orange grey=$grey grey-border=$greyBorder light-grey-text=$lightText green-border=$greenBorder"
-[ "$green" -ge 4000 ] || fail "green cells missing"
-[ "$orange" -ge 1500 ] || fail "orange cell missing (DNS answers only private addresses)"
-[ "$grey" -ge 10000 ] || fail "grey cells missing (untested columns)"
-[ "$greyBorder" -ge 300 ] && [ "$greenBorder" -ge 200 ] || fail "cell borders missing"
-[ "$lightText" -ge 20 ] || fail "light-grey text on grey cells missing"
-# The status line shows the countdown in success emphasis: the portal took the report.
-[ "$(count "$F" "$SUCCESS" "840x20+10+70")" -ge 100 ] || fail "success countdown not shown in the status line"
-bash "$WORLD" show "$WORK/world" || fail "the stand-in portal stored no report"
+  # The run ends (the portal's two targets, then the report is posted): the end button appears
+  # at the bottom and the status line counts down in success emphasis.
+  poll 900 endvisible || fail "run did not finish within 90 s"
+  shot "$OUT/$MODE-countdown.png"
+  F="$OUT/$MODE-countdown.png"
+  green=$(count "$F" "#16753A"); grey=$(count "$F" "#4B5563"); orange=$(count "$F" "#C2410C")
+  greyBorder=$(count "$F" "#1F2937"); lightText=$(count "$F" "#F3F4F6"); greenBorder=$(count "$F" "#053B1C")
+  echo "cells: green=$green orange=$orange grey=$grey grey-border=$greyBorder light-grey-text=$lightText green-border=$greenBorder"
+  [ "$green" -ge 4000 ] || fail "green cells missing"
+  [ "$orange" -ge 1500 ] || fail "orange cell missing (DNS answers only private addresses)"
+  [ "$grey" -ge 10000 ] || fail "grey cells missing (untested columns)"
+  [ "$greyBorder" -ge 300 ] && [ "$greenBorder" -ge 200 ] || fail "cell borders missing"
+  [ "$lightText" -ge 20 ] || fail "light-grey text on grey cells missing"
+  # The status line shows the countdown in success emphasis: the portal took the report.
+  [ "$(count "$F" "$SUCCESS" "840x20+10+70")" -ge 100 ] || fail "success countdown not shown in the status line"
+  bash "$WORLD" show "$WORK/world" || fail "the stand-in portal stored no report"
 
-# Under Wine without a window manager a click sometimes only makes the window active again
-# (it lost activation to the tools the run started); ZEL_GUI_END_CLICKS allows more clicks.
-ended=0
-for _ in $(seq 1 "${ZEL_GUI_END_CLICKS:-1}"); do
+  # Under Wine without a window manager a click sometimes only makes the window active again
+  # (it lost activation to the tools the run started); ZEL_GUI_END_CLICKS allows more clicks.
+  for _ in $(seq 2 "${ZEL_GUI_END_CLICKS:-1}"); do
+    xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
+    poll 30 gone && break
+  done
+  gone || xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
+  ends_with_0 "Ende"
+  echo "PASS finish: grid colours, countdown shown, Ende ended the process with 0"
+  ;;
+
+keys)
+  DESC="Raum 2.14 im dritten Stock, WLAN-Test am Fenster: der Empfang bricht regelmaessig ab, sobald die Jalousien unten sind und der Drucker druckt. Donaudampfschifffahrtsgesellschaftskapitaensmuetzenabzeichenherstellungsbetriebsnummernverzeichnisseite"
+  start_world
+  wait_drawn
+  focus_window
+  # The keyboard starts on the department list: its focus mark runs along the list's top edge.
+  shot "$OUT/keys-start.png"
+  [ "$(count "$OUT/keys-start.png" "$PRIMARY" "700x6+140+94")" -ge 500 ] || fail "no focus mark on the department list"
+  key Down
+  poll 30 state 200 "$PRIMARY" "140x26+10+196" || fail "Down did not choose a department"
+  key Tab
+  poll 30 state 500 "$PRIMARY" "700x6+140+131" || fail "Tab did not move the focus to the description"
+  xdotool type --delay 5 "$DESC"
+  sleep 0.5
+  # The entry wraps: three rows of text, each starting at the entry's left edge, none
+  # running past its right edge; the caret's row (the last) is in view.
+  shot "$OUT/keys-wrapped.png"
+  for row in 0 1 2; do
+    read -r w h x y <<<"$(ink "$OUT/keys-wrapped.png" "$TEXT" "712x15+134+$((142 + 15 * row))")"
+    echo "description row $row: ink ${w}x$h at x=$x"
+    [ "$w" -gt 20 ] || fail "description row $row is empty: the text does not wrap"
+    [ "$row" = 2 ] || [ "$w" -gt 250 ] || fail "description row $row is short: the text does not fill the rows"
+    [ "$x" -le 141 ] || fail "description row $row does not start at the entry's edge"
+    [ $((x + w)) -le 846 ] || fail "description row $row runs past the entry"
+  done
+  key ctrl+Home
+  shot "$OUT/keys-wrapped-top.png"
+  read -r w h x y <<<"$(ink "$OUT/keys-wrapped-top.png" "$TEXT" "712x15+134+142")"
+  [ "$w" -gt 200 ] && [ "$x" -le 141 ] || fail "the start of the description is out of view"
+  key Tab
+  key Return
+  poll 50 state 200 "$PRIMARY" "840x12+10+90" || fail "Enter on the start button did not start the run"
+  poll 900 endvisible || fail "run did not finish within 90 s"
+  # The end button has the keyboard now: its focus mark runs along its top edge.
+  shot "$OUT/keys-countdown.png"
+  [ "$(count "$OUT/keys-countdown.png" "$PRIMARY" "800x6+30+$((HEIGHT - 60))")" -ge 500 ] || fail "no focus mark on Ende"
+  stored=$(python3 -c 'import json,sqlite3,sys
+row = sqlite3.connect(sys.argv[1]).execute("SELECT body FROM runs ORDER BY id DESC LIMIT 1").fetchone()
+print(json.loads(row[0])["description"] if row else "")' "$WORK/world/portal.db")
+  [ "$stored" = "${DESC:0:800}" ] || fail "stored description differs from the typed one: '$stored'"
+  key space
+  ends_with_0 "Space on Ende"
+  echo "PASS keys: keyboard-only run, wrapped description stored as typed, Space on Ende ended with 0"
+  ;;
+
+many)
+  # Twelve quick targets (a TCP connect to the portal each); the first labels test the glyphs.
+  targets="$WORK/targets.json"
+  python3 - "$targets" <<'PY'
+import json, sys
+labels = ["€Łω", "???", "漢", "字", "?", "Łódź „Ω€✓“"] + ["Ziel %d" % i for i in range(7, 13)]
+json.dump({"ok": True, "targets": [{"label": l, "host": "127.0.0.1", "port": 5201, "do_iperf": False,
+                                    "tcp_ports": [8443]} for l in labels]},
+          open(sys.argv[1], "w"), ensure_ascii=False)
+PY
+  start_world "$targets"
+  wait_drawn
+  focus_window
+  key Down
+  key Tab
+  key Tab
+  key Return
+  poll 900 endvisible || fail "run did not finish within 90 s (or Ende is off-screen)"
+  geom
+  shot "$OUT/many-countdown.png"
+  F="$OUT/many-countdown.png"
+  echo "window: ${WIDTH}x$HEIGHT at $X,$Y on a screen of $SCREEN_SIZE"
+  [ "$HEIGHT" = 980 ] || fail "window height $HEIGHT, want 980 (420 + 560)"
+  [ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1024 ] || fail "window reaches off the screen"
+  # Whole rows: eleven cells of 38 pixels, 44 apart, in the TCP column; the twelfth is scrolled.
+  mapfile -t cells < <(runs "$F" $((WIDTH * 66 / 100)) 100 $((HEIGHT - 220)) | awk '$2 >= 30')
+  printf 'cell rows: %s\n' "${cells[*]}"
+  [ "${#cells[@]}" = 11 ] || fail "${#cells[@]} cell rows shown, want 11 whole ones"
+  for c in "${cells[@]}"; do [ "${c#* }" -ge 37 ] && [ "${c#* }" -le 39 ] || fail "a cell row is cut: $c"; done
+  read -r last _ <<<"${cells[10]}"
+  # The legend right below the last whole row, in full.
+  read -r w h x y <<<"$(ink "$F" "$TEXT" "600x30+10+$((last + 40))")"
+  echo "legend: ink ${w}x$h at $x,$y"
+  [ "$w" -gt 300 ] && [ "$h" -ge 9 ] || fail "legend missing or cut"
+  # Labels: each row's label crop. Missing glyphs ("漢", "字") are the same box; the box is not
+  # "?"; "€Łω" is not "???".
+  for i in 0 1 2 3 4 5; do
+    read -r top _ <<<"${cells[$i]}"
+    convert "$F" -crop "90x38+10+$top" +repage "$OUT/many-label-$((i + 1)).png"
+  done
+  diff_px() { compare -metric AE "$OUT/many-label-$1.png" "$OUT/many-label-$2.png" null: 2>&1 | cut -d' ' -f1; }
+  echo "differing pixels: €Łω/??? $(diff_px 1 2), 漢/字 $(diff_px 3 4), 漢/? $(diff_px 3 5)"
+  [ "$(diff_px 1 2)" -gt 30 ] || fail "\"€Łω\" looks like \"???\""
+  [ "$(diff_px 3 4)" = 0 ] || fail "two characters without glyph are not the same box"
+  [ "$(diff_px 3 5)" -gt 10 ] || fail "the box for a missing glyph looks like \"?\""
+  [ "$(count "$OUT/many-label-3.png" "$TEXT")" -gt 10 ] || fail "no box drawn for a missing glyph"
   xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
-  if poll 30 sh -c "! kill -0 $APP 2>/dev/null"; then ended=1; break; fi
-done
-[ "$ended" = 1 ] || fail "process still running 3 s after Ende"
-wait "$APP"; rc=$?; APP=""
-[ "$rc" = 0 ] || fail "exit code $rc after Ende"
-echo "PASS finish: grid coloured, countdown shown, Ende ended the process with 0"
+  ends_with_0 "Ende"
+  echo "PASS many: 980 high on screen, 11 whole rows and the legend, glyphs and boxes, Ende clickable"
+  ;;
+
+scale)
+  # Scale 1 first, for the sizes to compare with (the form only, no run).
+  ZEL_IPERF_TARGETS=127.0.0.1:9 "$EXE" >"$OUT/scale-1-app.log" 2>&1 &
+  APP=$!
+  wait_drawn
+  shot "$OUT/scale-1.png"
+  read -r ow1 oh1 _ _ <<<"$(ink "$OUT/scale-1.png" "$PRIMARY" "600x40+195+0")"
+  kill "$APP"; wait "$APP" 2>/dev/null; APP=""
+  poll 30 sh -c "! xdotool search --name '^$TITLE\$' >/dev/null 2>&1"
+
+  gui_set_dpi 144
+  start_world
+  poll 100 findwin || fail "window did not appear at scale 1.5"
+  poll 50 state 50 "#FFFFFF" "1200x40+300+150" || fail "window not drawn at scale 1.5"
+  focus_window
+  echo "window at scale 1.5: ${WIDTH}x$HEIGHT"
+  [ "$WIDTH" = 1290 ] && [ "$HEIGHT" = 960 ] || fail "window ${WIDTH}x$HEIGHT, want 1290x960"
+  shot "$OUT/scale-1.5.png"
+  read -r ow2 oh2 _ _ <<<"$(ink "$OUT/scale-1.5.png" "$PRIMARY" "900x60+290+0")"
+  echo "organisation line: ${ow1}x$oh1 at scale 1, ${ow2}x$oh2 at 1.5"
+  awk -v a="$ow1" -v b="$ow2" 'BEGIN { exit !(a > 0 && b / a >= 1.42 && b / a <= 1.58) }' ||
+    fail "text width grew by $ow2/$ow1, want 1.5"
+  awk -v a="$oh1" -v b="$oh2" 'BEGIN { exit !(a > 0 && b / a >= 1.3 && b / a <= 1.7) }' ||
+    fail "text height grew by $oh2/$oh1, want 1.5"
+  key Down
+  key Tab
+  key Tab
+  key Return
+  endvisible() {
+    geom
+    state 3000 "$DANGER" "$((WIDTH - 30))x30+15+$((HEIGHT - 80))"
+  }
+  poll 900 endvisible || fail "run did not finish within 90 s"
+  shot "$OUT/scale-1.5-countdown.png"
+  mapfile -t cells < <(runs "$OUT/scale-1.5-countdown.png" $((WIDTH * 66 / 100)) 150 $((HEIGHT - 330)) | awk '$2 >= 40')
+  printf 'cell rows at scale 1.5: %s\n' "${cells[*]}"
+  [ "${#cells[@]}" = 2 ] || fail "${#cells[@]} cell rows, want 2"
+  for c in "${cells[@]}"; do [ "${c#* }" -ge 56 ] && [ "${c#* }" -le 58 ] || fail "cell height ${c#* }, want 57 (38 x 1.5)"; done
+  key space
+  ends_with_0 "Space on Ende"
+  echo "PASS scale: 1290x960, text and cells 1.5 times as large"
+  ;;
+
+*)
+  echo "usage: $0 finish|close|keys|many|scale EXE WMCLOSE OUTDIR" >&2
+  exit 2
+  ;;
+esac

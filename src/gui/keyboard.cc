@@ -1,0 +1,218 @@
+#include "gui/keyboard.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/text.h"
+
+namespace zel {
+namespace {
+
+constexpr std::array<focusTarget, 4> kTabOrder = {focusTarget::Department, focusTarget::Description,
+                                                  focusTarget::Start, focusTarget::End};
+
+void press(Button& b) {
+  if (!b.Visible || !b.Enabled || !b.OnTapped) return;
+  // Copy first: the action may replace the button's own action.
+  auto action = b.OnTapped;
+  action();
+}
+
+void choose(Select& s, int i) {
+  if (i < 0 || i >= static_cast<int>(s.Options.size())) return;
+  if (i == s.Selected) return;
+  s.Selected = i;
+  if (s.OnChanged) s.OnChanged(s.Options[i]);
+}
+
+void openList(Select& s) {
+  s.Open = true;
+  s.Highlighted = s.Selected >= 0 ? s.Selected : 0;
+  s.ScrollToHighlight = true;
+}
+
+void closeList(Select& s) {
+  s.Open = false;
+  s.Highlighted = -1;
+}
+
+// The index a moving key leads to from `from`, or -2 when the key does not move.
+int moved(const Select& s, keyCode k, int from) {
+  int last = static_cast<int>(s.Options.size()) - 1;
+  if (last < 0) return -2;
+  if (from < 0) {
+    // Nothing chosen yet: every moving key starts at one end of the list.
+    if (k == keyCode::End) return last;
+    if (k == keyCode::Up || k == keyCode::Down || k == keyCode::Home || k == keyCode::PageUp ||
+        k == keyCode::PageDown)
+      return 0;
+    return -2;
+  }
+  switch (k) {
+    case keyCode::Up: return std::max(0, from - 1);
+    case keyCode::Down: return std::min(last, from + 1);
+    case keyCode::Home: return 0;
+    case keyCode::End: return last;
+    case keyCode::PageUp: return std::max(0, from - kListPage);
+    case keyCode::PageDown: return std::min(last, from + kListPage);
+    default: return -2;
+  }
+}
+
+int typeAhead(Select& s, int from, char32_t c, double now) {
+  if (s.TypeAheadAt < 0.0 || now - s.TypeAheadAt > kTypeAheadPause) s.TypeAhead.clear();
+  s.TypeAheadAt = now;
+  s.TypeAhead += toLower(utf8Of(c));
+  return typeAheadMatch(s.Options, from, s.TypeAhead);
+}
+
+bool isListToggle(const keyEvent& ev) {
+  // Alt+F4 is the window's (it closes it).
+  return (ev.Key == keyCode::F4 && !ev.Alt) ||
+         (ev.Alt && (ev.Key == keyCode::Down || ev.Key == keyCode::Up));
+}
+
+// Keys while the list is open. Tab chooses and closes but is not used up, so the focus moves on.
+bool listKey(Select& s, const keyEvent& ev, double now) {
+  if (ev.Char != 0) {
+    if (ev.Char == ' ') return true;  // Space arrives as a key as well
+    int i = typeAhead(s, s.Highlighted, ev.Char, now);
+    if (i >= 0) {
+      s.Highlighted = i;
+      s.ScrollToHighlight = true;
+    }
+    return true;
+  }
+  if (ev.Key == keyCode::Tab) {
+    choose(s, s.Highlighted);
+    closeList(s);
+    return false;
+  }
+  if (ev.Key == keyCode::Escape) {
+    closeList(s);
+    return true;
+  }
+  if (isListToggle(ev) || ev.Key == keyCode::Enter || ev.Key == keyCode::Space) {
+    choose(s, s.Highlighted);
+    closeList(s);
+    return true;
+  }
+  int i = ev.Alt ? -2 : moved(s, ev.Key, s.Highlighted);
+  if (i >= 0) {
+    s.Highlighted = i;
+    s.ScrollToHighlight = true;
+  }
+  return true;  // the open list takes every key
+}
+
+bool selectKey(mainWindow& w, const keyEvent& ev, double now) {
+  Select& s = w.Department;
+  if (!s.Enabled) return false;
+  if (ev.Char != 0) {
+    if (ev.Char == ' ') return false;  // handled as the Space key
+    choose(s, typeAhead(s, s.Selected, ev.Char, now));
+    return true;
+  }
+  if (isListToggle(ev) || (ev.Key == keyCode::Space && !ev.Ctrl && !ev.Alt)) {
+    openList(s);
+    return true;
+  }
+  if (ev.Key == keyCode::Enter && !ev.Alt) {
+    if (focusable(w, focusTarget::Start))
+      press(w.Start);
+    else
+      openList(s);
+    return true;
+  }
+  if (ev.Alt || ev.Ctrl) return false;
+  int i = moved(s, ev.Key, s.Selected);
+  if (i < 0) return false;
+  choose(s, i);
+  return true;
+}
+
+bool buttonKey(Button& b, const keyEvent& ev) {
+  if (ev.Ctrl || ev.Alt || (ev.Key != keyCode::Enter && ev.Key != keyCode::Space)) return false;
+  press(b);
+  return true;
+}
+
+}  // namespace
+
+bool focusable(const mainWindow& w, focusTarget t) {
+  switch (t) {
+    case focusTarget::Department: return w.ControlsVisible && w.Department.Enabled;
+    case focusTarget::Description: return w.ControlsVisible && w.Description.Enabled;
+    case focusTarget::Start: return w.ControlsVisible && w.Start.Visible && w.Start.Enabled;
+    case focusTarget::End: return w.End.Visible && w.End.Enabled;
+    case focusTarget::None: break;
+  }
+  return false;
+}
+
+focusTarget nextFocus(const mainWindow& w, focusTarget from, bool backward) {
+  int n = static_cast<int>(kTabOrder.size());
+  auto it = std::find(kTabOrder.begin(), kTabOrder.end(), from);
+  // From nothing, forward starts at the first widget and backward at the last.
+  int at = it == kTabOrder.end() ? (backward ? n : -1) : static_cast<int>(it - kTabOrder.begin());
+  for (int k = 1; k <= n; ++k) {
+    int i = ((at + (backward ? -k : k)) % n + n) % n;
+    if (focusable(w, kTabOrder[i])) return kTabOrder[i];
+  }
+  return focusTarget::None;
+}
+
+void setFocus(mainWindow& w, focusTarget t) {
+  if (t == w.Focus) return;
+  if (w.Focus == focusTarget::Department) closeList(w.Department);
+  w.Department.TypeAhead.clear();
+  w.Focus = t;
+  if (t == focusTarget::Description) w.Description.Edit.ScrollToCaret = true;
+}
+
+void settleFocus(mainWindow& w) {
+  if (w.Focus != focusTarget::None && focusable(w, w.Focus)) return;
+  setFocus(w, nextFocus(w, w.Focus, false));
+}
+
+int typeAheadMatch(const std::vector<std::string>& options, int from, std::string_view letters) {
+  int n = static_cast<int>(options.size());
+  if (n == 0 || letters.empty()) return -1;
+  char32_t cp = 0;
+  size_t first = std::max<size_t>(1, decodeUTF8(letters, 0, &cp));
+  bool repeated = letters.size() % first == 0;
+  for (size_t i = first; repeated && i < letters.size(); i += first)
+    repeated = letters.substr(i, first) == letters.substr(0, first);
+  std::string_view prefix = repeated ? letters.substr(0, first) : letters;
+  int start = std::max(0, repeated ? from + 1 : from);
+  for (int k = 0; k < n; ++k) {
+    int i = (start + k) % n;
+    if (startsWith(toLower(options[i]), prefix)) return i;
+  }
+  return -1;
+}
+
+bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx) {
+  settleFocus(w);
+  if (w.Focus == focusTarget::Department && w.Department.Open && listKey(w.Department, ev, ctx.Now))
+    return true;
+  if (ev.Key == keyCode::Tab && !ev.Ctrl && !ev.Alt) {
+    setFocus(w, nextFocus(w, w.Focus, ev.Shift));
+    return true;
+  }
+  switch (w.Focus) {
+    case focusTarget::Department: return selectKey(w, ev, ctx.Now);
+    case focusTarget::Description:
+      if (ev.Key == keyCode::Enter && ev.Ctrl && !ev.Alt) {
+        if (focusable(w, focusTarget::Start)) press(w.Start);
+        return true;
+      }
+      return editKey(w.Description.Text, w.Description.Edit, ev, ctx.Edit);
+    case focusTarget::Start: return buttonKey(w.Start, ev);
+    case focusTarget::End: return buttonKey(w.End, ev);
+    case focusTarget::None: break;
+  }
+  return false;
+}
+
+}  // namespace zel

@@ -1,0 +1,130 @@
+#include "gui/main_view.h"
+
+#include <algorithm>
+
+#include "gui/geometry.h"
+#include "gui/keyboard.h"
+
+namespace zel {
+namespace {
+
+const ImVec2 kLogoMin(180.0f, 56.0f);
+constexpr float kLogMinHeight = 140.0f;
+constexpr float kFormLabelWidth = 120.0f;
+// The grid never shrinks below this (units) when the window is too small for all of it.
+constexpr float kGridLeast = 120.0f;
+
+void drawHeader(mainWindow& w, const guiFonts& f, const texture& logo) {
+  const ImVec2 logoMin(f.px(kLogoMin.x), f.px(kLogoMin.y));
+  float textHeight = 3.0f * ImGui::GetTextLineHeight() + 2.0f * ImGui::GetStyle().ItemSpacing.y;
+  float h = std::max(logoMin.y, textHeight);
+  ImVec2 area = fitKeepingAspect(static_cast<float>(logo.W), static_cast<float>(logo.H),
+                                 ImVec2(logoMin.x, h), logoMin);
+  drawImageFit(logo, ImVec2(std::max(area.x, logoMin.x), h), logoMin);
+  ImGui::SameLine(0.0f, f.px(kPadding * 1.5f));
+  ImGui::BeginGroup();
+  float pad = (h - textHeight) / 2.0f;
+  if (pad > 0) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pad);
+  drawLabel(w.Org, f);
+  drawLabel(w.Product, f);
+  drawLabel(w.Credit, f);
+  ImGui::EndGroup();
+}
+
+// The form (two rows: label, field) and, in the same vertical box, the start button at the
+// full width, like the end button below.
+void drawControls(mainWindow& w, const guiFonts& f) {
+  if (!w.ControlsVisible) return;
+  const float labelWidth = f.px(kFormLabelWidth);
+  float fieldWidth = ImGui::GetContentRegionAvail().x - labelWidth;
+  auto rowLabel = [&](const char* text) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::PushFont(f.Bold);
+    ImGui::TextUnformatted(text);
+    ImGui::PopFont();
+    ImGui::SameLine(labelWidth + ImGui::GetStyle().WindowPadding.x);
+  };
+  rowLabel("Fachbereich");
+  if (drawSelect(w.Department, "##fachbereich", fieldWidth, f, w.Focus == focusTarget::Department))
+    setFocus(w, focusTarget::Department);
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);
+  rowLabel("Beschreibung");
+  if (drawEntry(w.Description, "##beschreibung", fieldWidth, f,
+                w.Focus == focusTarget::Description))
+    setFocus(w, focusTarget::Description);
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);
+  if (drawButton(w.Start, f, ImVec2(ImGui::GetContentRegionAvail().x, 0),
+                 w.Focus == focusTarget::Start))
+    setFocus(w, focusTarget::Start);
+}
+
+}  // namespace
+
+frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& logo) {
+  frameOutcome out;
+  settleFocus(w);
+  ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  // Narrower than its minimum the window scrolls sideways instead of squeezing the grid and
+  // the log area.
+  const float minInner =
+      f.px(static_cast<float>(kMinContentWidth)) - 2.0f * ImGui::GetStyle().WindowPadding.x;
+  if (io.DisplaySize.x - 2.0f * ImGui::GetStyle().WindowPadding.x < minInner)
+    ImGui::SetNextWindowContentSize(ImVec2(minInner, 0.0f));
+  // Scroll bars appear only when the window is smaller than its content's minimum.
+  ImGui::Begin("##main", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+                   ImGuiWindowFlags_HorizontalScrollbar);
+  // Top: header, separator, status, controls, progress bar, grid area.
+  drawHeader(w, f, logo);
+  ImGui::Separator();
+  drawLabel(w.Status, f);
+  drawControls(w, f);
+  if (w.Progress.Visible)
+    drawProgress(w.Progress, ImGui::GetContentRegionAvail().x, ImGui::GetTime(), f);
+
+  // Bottom: end button and footer; the log area takes all the space between, at least its
+  // minimum. What the grid cannot have without pushing the log below its minimum it gives up
+  // (its rows scroll), down to kGridLeast.
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float logMin = f.px(kLogMinHeight);
+  float bottom = ImGui::GetTextLineHeight() + st.ItemSpacing.y;
+  if (w.End.Visible) bottom += ImGui::GetFrameHeight() + st.ItemSpacing.y;
+  float gridSlack = 0.0f;  // what the grid took beyond its least
+  if (w.GridAreaVisible) {
+    if (w.Grid) {
+      float room = ImGui::GetContentRegionAvail().y - logMin - st.ItemSpacing.y - bottom;
+      const float least = std::min(f.px(kGridLeast), f.px(w.Grid->MinHeight));
+      gridShown g = drawSummaryGrid(*w.Grid, f, std::max(room, least));
+      gridSlack = g.Height - std::max(least, g.Least);
+      out.Again |= g.Again;
+    } else {
+      drawLabel(w.GridPlaceholder, f);
+    }
+  }
+
+  float logHeight = std::max(logMin, ImGui::GetContentRegionAvail().y - bottom);
+  ImGui::BeginChild("##log", ImVec2(ImGui::GetContentRegionAvail().x, logHeight), true);
+  drawLabel(w.Log, f);
+  if (w.ScrollLogToBottom) {
+    // The scroll is applied at the next frame's Begin, against this frame's content height.
+    ImGui::SetScrollHereY(1.0f);
+    w.ScrollLogToBottom = false;
+    out.Again = true;
+  }
+  ImGui::EndChild();
+  if (drawButton(w.End, f, ImVec2(ImGui::GetContentRegionAvail().x, 0),
+                 w.Focus == focusTarget::End))
+    setFocus(w, focusTarget::End);
+  drawLabel(w.Footer, f);
+  // What the content needs when the log and the grid are at their least.
+  float used = ImGui::GetCursorPosY() - st.ItemSpacing.y + st.WindowPadding.y;
+  out.MinContentHeight = used - (logHeight - logMin) - gridSlack;
+  ImGui::End();
+  return out;
+}
+
+}  // namespace zel

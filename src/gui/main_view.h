@@ -1,0 +1,18 @@
+// Draws the main window's widget records into the ImGui frame: header, status line, form and
+// start button, progress bar, result grid, log area, end button and footer.
+#pragma once
+
+#include "gui/main_window.h"
+#include "gui/toolkit.h"
+
+namespace zel {
+
+struct frameOutcome {
+  bool Again = false;          // draw one more frame (a scroll waits for it)
+  float MinContentHeight = 0;  // pixels the content needs with the log area at its minimum
+};
+
+// Draws one frame of the window over the whole display. Clicks move the keyboard focus.
+frameOutcome drawMainWindow(mainWindow& w, const guiFonts& fonts, const texture& logo);
+
+}  // namespace zel
