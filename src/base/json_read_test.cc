@@ -97,6 +97,8 @@ TEST(JsonReadTrailing, NothingButWhiteSpaceAfterTheValue) {
       {"NUL after white space on a later line", "[1]\n \0"s, "line 2, column 2: syntax error"},
       {"NUL alone", "\0"s, "unexpected NUL byte; expected '[', '{', or a literal"},
       {"NUL inside the value", "{\"id\":\0 5}"s, "column 7: syntax error while parsing value - unexpected NUL byte"},
+      {"NUL after a number", "[1\0]"s, "column 3: syntax error while parsing array - unexpected NUL byte; expected ']'"},
+      {"NUL before a colon", "{\"a\"\0:1}"s, "column 5: syntax error while parsing object separator - unexpected NUL byte"},
       {"NUL inside a string", "{\"id\":\"a\0\"}"s, "control character U+0000 (NUL) must be escaped"},
       {"second value", R"({"id":5} {"id":6})", "unexpected '{'; expected end of input"},
       {"junk", R"({"id":5}x)", "expected end of input"},
