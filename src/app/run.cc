@@ -15,6 +15,7 @@
 #include "portal/targets.h"
 #include "portal/tls_trust.h"
 #include "report/records_json.h"
+#include "report/result_lines.h"
 
 namespace zel {
 namespace {
@@ -90,7 +91,7 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
 
   auto loaded = loadTargets();
   if (!loaded.ok()) {
-    log("Fehler: Serverliste: " + loaded.err.text);
+    log(oneLine("Fehler: Serverliste: " + loaded.err.text));
     return 1;
   }
   const std::vector<Target>& targets = loaded.value;
@@ -105,7 +106,7 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
     IperfProvision prov = prepareIperf();
     cleanup.fn = prov.cleanup;
     if (prov.err) {
-      log("Fehler: iperf3 nicht verfügbar: " + prov.err.text);
+      log(oneLine("Fehler: iperf3 nicht verfügbar: " + prov.err.text));
       return 1;
     }
     iperfPath = prov.iperfPath;
@@ -132,8 +133,7 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
   std::string firstError;
   for (size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
-    log("Ziel " + std::to_string(i + 1) + "/" + std::to_string(targets.size()) + "  " + t.Label + "  (" + t.Host +
-        ")");
+    log(formatTargetHeading(i + 1, targets.size(), t.Label, t.Host));
     TargetOutcome o = measureTarget(log, iperfPath, t);
     done.push_back(std::move(o.result));
     if (results) results(done);
@@ -159,7 +159,7 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
   log("Sende Ergebnis an das VKR-Portal …");
   auto posted = postPortal(report);
   if (!posted.ok()) {
-    log("Fehler: Portal: " + posted.err.text);
+    log(oneLine("Fehler: Portal: " + posted.err.text));
     return 1;
   }
   log("Gespeichert (Lauf-ID " + renderRunID(posted.value) + ").");

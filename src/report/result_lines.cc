@@ -64,6 +64,10 @@ std::string formatDNS(const dnsResult* r) {
                              joinOrDash(r->Public.IPs), suffix));
 }
 
+std::string formatTargetHeading(size_t index, size_t count, const std::string& label, const std::string& host) {
+  return oneLine(fmt::format("Ziel {}/{}  {}  ({})", index, count, label, host));
+}
+
 std::string formatPing(const pingResult& r) {
   std::string avg = r.AvgMs ? formatFixed(*r.AvgMs, 1) + " ms" : std::string(kDash);
   return oneLine(fmt::format("Ping  {}  {} ({}, {})  {}/{}  {}{}", statusWord(r.OK), r.IP, r.Scope, r.Via, r.Recv,

@@ -24,6 +24,10 @@ std::string formatTrace(const traceResult* r);
 // "<label>  94.37 Mbit/s"; the label " download " (any case, blanks around) reads RecvMbps.
 std::string formatTest(const std::string& label, const testResult* r);
 
+// "Ziel i/n  Label  (Host)": the heading of a target's lines (index counts from 1). Labels and
+// hosts come from the portal: a line break in them is read as one blank, as in oneLine.
+std::string formatTargetHeading(size_t index, size_t count, const std::string& label, const std::string& host);
+
 // The text as one line: each run of CR and LF characters, together with the blanks and tabs
 // around it, becomes one blank. Probe errors may hold a tool's whole output; the records keep
 // it as it is, the lines show it this way.

@@ -175,5 +175,15 @@ TEST(ResultLines, MultiLineErrorsBecomeOneLine) {
     EXPECT_EQ(line.find('\r'), std::string::npos) << line;
 }
 
+// A target's heading: labels and hosts come from the portal and may hold line breaks.
+TEST(ResultLines, TargetHeadingIsOneLine) {
+  checkLines({
+      {"plain", [] { return formatTargetHeading(1, 12, "Campus Nord", "nord.example"); },
+       "Ziel 1/12  Campus Nord  (nord.example)"},
+      {"breaks in label and host", [] { return formatTargetHeading(2, 2, "Campus\r\nNord \n", "h\n"); },
+       "Ziel 2/2  Campus Nord (h )"},
+  });
+}
+
 }  // namespace
 }  // namespace zel
