@@ -106,10 +106,7 @@ TargetOutcome measureTarget(const LogSink& log, const std::string& iperfPath, Ta
 
 std::string formatTargetHosts(const std::vector<Target>& targets) {
   std::vector<std::string> parts;
-  for (const Target& t : targets) {
-    const std::string port = std::to_string(t.Port);
-    parts.push_back(t.Host.find(':') != std::string::npos ? "[" + t.Host + "]:" + port : t.Host + ":" + port);
-  }
+  for (const Target& t : targets) parts.push_back(joinHostPort(t.Host, t.Port));
   return join(parts, ", ");
 }
 

@@ -149,6 +149,12 @@ std::vector<std::string> split(std::string_view s, char sep) {
   }
 }
 
+std::string joinHostPort(std::string_view host, int64_t port) {
+  std::string h(host);
+  if (h.find(':') != std::string::npos) h = "[" + h + "]";
+  return h + ":" + std::to_string(port);
+}
+
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string o;
   for (size_t i = 0; i < parts.size(); ++i) {

@@ -42,6 +42,8 @@ size_t codePoints(std::string_view s);
 
 std::vector<std::string> split(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
+// "host:port", or "[host]:port" when the host holds a colon (an IPv6 address).
+std::string joinHostPort(std::string_view host, int64_t port);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 bool contains(std::string_view s, std::string_view part);

@@ -76,11 +76,6 @@ std::string addrText(const sockaddr* sa) {
   return buf;
 }
 
-std::string endpoint(const std::string& host, int port) {
-  return host.find(':') != std::string::npos ? "[" + host + "]:" + std::to_string(port)
-                                             : host + ":" + std::to_string(port);
-}
-
 }  // namespace
 
 std::string udpLocalAddressToward(const std::string& host, int port, std::chrono::milliseconds limit) {
@@ -104,7 +99,7 @@ std::string udpLocalAddressToward(const std::string& host, int port, std::chrono
 }
 
 Err tcpConnectClose(const std::string& ip, int port, std::chrono::milliseconds limit) {
-  const std::string ep = endpoint(ip, port);
+  const std::string ep = joinHostPort(ip, port);
   sockaddr_storage ss{};
   socklen_t len = 0;
   auto* s4 = reinterpret_cast<sockaddr_in*>(&ss);

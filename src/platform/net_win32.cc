@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/text.h"
 #include "platform/net.h"
 #include "platform/wide_win32.h"
 #include "platform/winsock_win32.h"
@@ -163,11 +164,6 @@ std::string addrText(const sockaddr* sa) {
   return "";
 }
 
-std::string endpoint(const std::string& host, int port) {
-  return host.find(':') != std::string::npos ? "[" + host + "]:" + std::to_string(port)
-                                             : host + ":" + std::to_string(port);
-}
-
 }  // namespace
 
 std::string udpLocalAddressToward(const std::string& host, int port, std::chrono::milliseconds limit) {
@@ -186,7 +182,7 @@ std::string udpLocalAddressToward(const std::string& host, int port, std::chrono
 }
 
 Err tcpConnectClose(const std::string& ip, int port, std::chrono::milliseconds limit) {
-  const std::string ep = endpoint(ip, port);
+  const std::string ep = joinHostPort(ip, port);
   ensureWinsock();
   sockaddr_storage ss{};
   int len = 0;

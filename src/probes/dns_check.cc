@@ -109,8 +109,7 @@ Result<ServerAddr> parseServer(const std::string& server, Clock::time_point end,
   }
   out.ip = *parseIP(address);
   out.v6 = address.find(':') != std::string::npos;
-  const std::string port = std::to_string(out.port);
-  out.csv = out.v6 ? "[" + address + "]:" + port : address + ":" + port;
+  out.csv = joinHostPort(address, out.port);
   return ok(out);
 }
 

@@ -59,11 +59,6 @@ size_t onBody(char*, size_t size, size_t n, void* data) {
   return x->bodyBytes >= kHTTPBodyLimit ? 0 : len;
 }
 
-std::string withPort(const std::string& host, int64_t port) {
-  if (host.find(':') != std::string::npos) return "[" + host + "]:" + std::to_string(port);
-  return host + ":" + std::to_string(port);
-}
-
 // curl keeps one global state; set it up before the first handle of the process.
 void globalInitOnce() {
   static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -125,8 +120,8 @@ httpPlan planHTTP(const std::string& ip, const std::string& scheme, const Target
   p.port = t.httpPortFor(p.scheme);
   p.host = isLiteralIP(t.Host) ? ip : t.Host;
   const std::string path = encodeRequestPath(t.httpPath());
-  p.url = p.scheme + "://" + withPort(p.host, p.port) + path;
-  p.dial = withPort(ip, p.port);
+  p.url = p.scheme + "://" + joinHostPort(p.host, p.port) + path;
+  p.dial = joinHostPort(ip, p.port);
   if (!isASCII(p.host)) {
     Result<std::string> ascii = asciiHost(p.url);
     if (!ascii.ok()) {
@@ -134,7 +129,7 @@ httpPlan planHTTP(const std::string& ip, const std::string& scheme, const Target
       return p;
     }
     p.host = ascii.value;
-    p.url = p.scheme + "://" + withPort(p.host, p.port) + path;
+    p.url = p.scheme + "://" + joinHostPort(p.host, p.port) + path;
   }
   return p;
 }
