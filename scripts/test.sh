@@ -14,11 +14,12 @@ cmake --build "$build" -j"$(nproc)"
 
 # The sanitizer run builds and runs in the background from here to the end: the test suites
 # spend much of their time waiting (for servers, windows, tools, time limits), and it takes up
-# the cores they leave idle. Its output goes to a log, shown at the end.
+# the cores they leave idle, at the lowest priority, so that the suites' own time limits see
+# no more load than they would without it. Its output goes to a log, shown at the end.
 san_build=${ZEL_SANITIZE_BUILD_DIR:-$root/build-asan}
 san_log=$san_build.log
 mkdir -p "$san_build"
-bash "$root/scripts/test-sanitize.sh" "$san_build" >"$san_log" 2>&1 &
+nice -n 19 bash "$root/scripts/test-sanitize.sh" "$san_build" >"$san_log" 2>&1 &
 san=$!
 trap 'kill "$san" 2>/dev/null || true' EXIT
 sanitizer_result() {

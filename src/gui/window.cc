@@ -212,10 +212,11 @@ void runGUI() {
   openedWindow opened =
       openWindow(toPixels(kInitialContent.W, scale), toPixels(kInitialContent.H, scale),
                  title.c_str());
-  if (!opened.Window) {
-    glfwTerminate();
-    exitNoWindow(opened.Error);
-  }
+  // No glfwTerminate before the message: it unloads the input DLLs GLFW loaded, while threads
+  // those DLLs started may still run in them, and the message box keeps the process alive long
+  // enough for such a thread to fault in unloaded code. The process exit ends those threads
+  // before any DLL detaches.
+  if (!opened.Window) exitNoWindow(opened.Error);
   GLFWwindow* win = opened.Window;
   const renderer& draw = opened.Draw;
   scale = windowScale(win);
@@ -244,7 +245,6 @@ void runGUI() {
   queueKeys(win);
   if (!drawing || !loadFontTexture(fonts, scale, draw)) {
     glfwDestroyWindow(win);
-    glfwTerminate();
     exitNoWindow(std::string(draw.Name) + " zeichnet nicht");
   }
   texture logo = logoImg ? draw.Upload(*logoImg) : texture{};

@@ -112,14 +112,17 @@ TEST(WinSockets, TcpConnectGivesUpAtTheLimit) {
 }
 
 TEST(WinSockets, LocalAddressAndSystemResolver) {
-  EXPECT_EQ(udpLocalAddressToward("127.0.0.1", 9, milliseconds(2000)), "127.0.0.1");
-  EXPECT_EQ(udpLocalAddressToward("::ffff:127.0.0.1", 9, milliseconds(2000)), "127.0.0.1");
+  // The literals resolve at once on an idle machine; the 10 s limit is only a hang bound (Wine's
+  // resolver thread took over 2 s on a loaded two-core machine).
+  const milliseconds limit(10000);
+  EXPECT_EQ(udpLocalAddressToward("127.0.0.1", 9, limit), "127.0.0.1");
+  EXPECT_EQ(udpLocalAddressToward("::ffff:127.0.0.1", 9, limit), "127.0.0.1");
   if (haveIPv6Loopback()) {
-    EXPECT_EQ(udpLocalAddressToward("::1", 9, milliseconds(2000)), "::1");
+    EXPECT_EQ(udpLocalAddressToward("::1", 9, limit), "::1");
   }
-  EXPECT_EQ(udpLocalAddressToward("", 9, milliseconds(2000)), "");  // Windows would name this host
+  EXPECT_EQ(udpLocalAddressToward("", 9, limit), "");  // Windows would name this host
 
-  auto r = resolveSystem("localhost", milliseconds(4000));
+  auto r = resolveSystem("localhost", limit);
   ASSERT_TRUE(r.ok()) << r.err.text;
   ASSERT_FALSE(r.value.empty());
   for (const auto& ip : r.value) EXPECT_TRUE(ip == "127.0.0.1" || ip == "::1") << ip;
