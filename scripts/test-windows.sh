@@ -49,18 +49,8 @@ wineserver -p
 # The first program in a fresh prefix waits for Wine's services to come up; let that happen
 # here, not inside the first test's time limit.
 timeout 120 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
-# That program had no display, and the Wine desktop it started (explorer.exe) has none either.
-# Every program started while that desktop lasts gets no graphics driver at all, so a window
-# test starting now could not make a window. The desktop ends on its own a few seconds after
-# its last program; wait for that (bounded: 30 s).
-own_desktop() {
-  local p
-  for p in $(pgrep -f 'explorer\.exe' 2>/dev/null); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
-  done
-  return 1
-}
-for _ in $(seq 300); do own_desktop || break; sleep 0.1; done
+# That program had no display, so the Wine desktop it began has none either; the tests that need
+# a display wait for such a desktop to end themselves (tests/windows/desktop.sh).
 trap 'wineserver -k 2>/dev/null || true' EXIT
 cd "$wbuild"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

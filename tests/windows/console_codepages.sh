@@ -7,14 +7,16 @@ tests_exe=${1:?tests exe}
 : "${WINEPREFIX:?WINEPREFIX}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 . "$(dirname "$0")/../gui/lib.sh"
+. "$(dirname "$0")/desktop.sh"
 dir=$(mktemp -d /tmp/zel-wine-console.XXXXXX)
 trap '[ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$dir"' EXIT
 gui_start_xvfb "$dir" 640x480 || exit 1
+wine_desktop_ready || exit 1
 /usr/lib/wine/wine64 "$tests_exe" --gtest_filter='WinConsoleCodePages.*' >"$dir/out" 2>&1 </dev/null
 status=$?
 cat "$dir/out"
 [ $status -eq 0 ] || exit 1
-# A skip: Wine opened no console window on the display, so there were no code pages to put
-# back; that is reported as a skip (77), not as a pass.
-grep -q 'SKIPPED' "$dir/out" && exit 77
+# The test skips itself when Wine opened no console window. Here it has a display and no
+# desktop without one stands in the way (desktop.sh), so that is a fault of this run.
+grep -q 'SKIPPED' "$dir/out" && { echo "FAIL: Wine opened no console window on the display"; exit 1; }
 grep -q '^\[  PASSED  \] 1 test' "$dir/out" || { echo "FAIL: the test did not run"; exit 1; }

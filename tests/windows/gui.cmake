@@ -22,12 +22,14 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
               ${PROJECT_BINARY_DIR}/gui-artifacts)
     # Not in a private network namespace: Wine's sockets are made by the wineserver, which
     # lives outside it. So the world's fixed loopback ports are shared: take its lock.
-    set_tests_properties(wine_gui_window_${mode} PROPERTIES LABELS "win;gui" TIMEOUT 240
+    # On its own (RUN_SERIAL): no other Wine program may begin the prefix's desktop without
+    # this test's display meanwhile (desktop.sh).
+    set_tests_properties(wine_gui_window_${mode} PROPERTIES LABELS "win;gui" TIMEOUT 240 RUN_SERIAL TRUE
                          RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1;ZEL_GUI_END_CLICKS=3")
   endforeach()
   # Without Direct3D a message box says why there is no window; closing it ends with 1.
   add_test(NAME wine_gui_no_window
     COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/no_window.sh wine ${PROJECT_BINARY_DIR}/wine-app.sh ${wmclose}
             ${PROJECT_BINARY_DIR}/gui-artifacts)
-  set_tests_properties(wine_gui_no_window PROPERTIES LABELS "win;gui" TIMEOUT 120)
+  set_tests_properties(wine_gui_no_window PROPERTIES LABELS "win;gui" TIMEOUT 120 RUN_SERIAL TRUE)
 endif()

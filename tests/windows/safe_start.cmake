@@ -47,3 +47,7 @@ foreach(case ${cases})
 endforeach()
 # The console run uses the stand-in world's fixed loopback ports.
 set_tests_properties(wine_safe_start_console_planted PROPERTIES RESOURCE_LOCK zel_world)
+# The window opens on the test's own display: on its own, as the other window tests.
+if(TEST wine_safe_start_window_planted)
+  set_tests_properties(wine_safe_start_window_planted PROPERTIES RUN_SERIAL TRUE)
+endif()

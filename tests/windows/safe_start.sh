@@ -84,12 +84,14 @@ window_planted)
   # The window library loads dwmapi.dll, opengl32.dll, xinput and dinput8 by name when the
   # window opens; the planted copies beside the executable must stay unused.
   . "$here/../gui/lib.sh"
+  . "$here/desktop.sh"
   app="$state/app"
   mkdir -p "$app"
   cp "$build/ZEL-Tool.iperf 1.8.6.exe" "$app/"
   window_dlls=("${dlls[@]}" xinput1_4 xinput1_3 xinput9_1_0 dinput8)
   for d in "${window_dlls[@]}"; do cp "$build/tests/zel-marker.dll" "$app/$d.dll"; done
   gui_start_xvfb "$state" || fail "Xvfb did not start"
+  wine_desktop_ready || fail "a desktop of another display did not end"
   WINEDLLOVERRIDES="mscoree,mshtml=;$(IFS=,; echo "${window_dlls[*]}")=n,b" \
     /usr/lib/wine/wine64 "$app/ZEL-Tool.iperf 1.8.6.exe" >"$state/out" 2>&1 </dev/null &
   app_pid=$!

@@ -13,17 +13,20 @@ build=${2:?builddir}
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 exe="$build/ZEL-Tool.iperf 1.8.6.exe"
 . "$(dirname "$0")/../gui/lib.sh"
+. "$(dirname "$0")/desktop.sh"
 dir=$(mktemp -d /tmp/zel-wine-shell.XXXXXX)
 trap '[ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$dir"' EXIT
 gui_start_xvfb "$dir" 800x600 || exit 1
+wine_desktop_ready || exit 1
 
 # Status 7: Wine opened the stand-in shell a console without code pages (no window on the
-# display): the condition cannot be made here, so the test is skipped (77), not failed.
+# display). The shell has a display and no desktop without one stands in the way (desktop.sh),
+# so that is a fault of this run.
 launch() {
   /usr/lib/wine/wine64 "$build/tests/zel_shell_console.exe" "Z:$dir/screen" "Z:$exe" "$@" \
     >"$dir/wine.log" 2>&1 </dev/null
   local status=$?
-  [ $status -eq 7 ] && { echo "skip: Wine gave the stand-in shell no console window"; exit 77; }
+  [ $status -eq 7 ] && { echo "FAIL: Wine gave the stand-in shell no console window"; exit 1; }
   return $status
 }
 fail() { echo "FAIL: $*"; echo "----- the shell's console -----"; cat "$dir/screen"; exit 1; }
