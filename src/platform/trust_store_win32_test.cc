@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/trust_store.h"
+#include "support/user_cert_stores_lock_win32.h"
 
 namespace zel {
 namespace {
@@ -89,6 +90,7 @@ bool systemRootsHave(const X509_NAME* subject) {
 class RootStoreEntry {
  public:
   explicit RootStoreEntry(std::vector<unsigned char> der) : der_(std::move(der)) {
+    if (!lock_.held()) return;
     added_ = ::CertAddEncodedCertificateToSystemStoreW(L"ROOT", der_.data(), static_cast<DWORD>(der_.size()));
   }
   RootStoreEntry(const RootStoreEntry&) = delete;
@@ -148,6 +150,7 @@ class RootStoreEntry {
     return ::CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
   }
 
+  test::UserCertStoresLock lock_;  // held from before the addition until after the removal
   std::vector<unsigned char> der_;
   bool added_ = false;
 };
@@ -157,6 +160,9 @@ std::string uniqueName() {
 }
 
 TEST(WinTrustStore, CopiesTheCurrentRootStore) {
+  // The counts below hold only while no other test adds or removes a root.
+  test::UserCertStoresLock lock;
+  ASSERT_TRUE(lock.held());
   EXPECT_FALSE(addSystemRoots(nullptr));
 
   Cert ca = makeTestCA(uniqueName());
@@ -174,15 +180,10 @@ TEST(WinTrustStore, CopiesTheCurrentRootStore) {
     Store with(X509_STORE_new());
     ASSERT_TRUE(addSystemRoots(with.get()));
     EXPECT_TRUE(hasSubject(with.get(), subject));
-    // At least: the other test of this file may add its own root meanwhile (ctest runs the
-    // cases as separate processes side by side).
-    const int withCount = certCount(with.get());
-    EXPECT_GE(withCount, count + 1);
-    EXPECT_LE(withCount, count + 2);
-    // A second copy into the same store adds nothing (but that other root) and leaves no
-    // error behind.
+    EXPECT_EQ(certCount(with.get()), count + 1);
+    // A second copy into the same store adds nothing and leaves no error behind.
     EXPECT_TRUE(addSystemRoots(with.get()));
-    EXPECT_LE(certCount(with.get()), count + 2);
+    EXPECT_EQ(certCount(with.get()), count + 1);
     EXPECT_EQ(ERR_peek_error(), 0u);
     // A store copied earlier keeps what it had.
     EXPECT_FALSE(hasSubject(before.get(), subject));

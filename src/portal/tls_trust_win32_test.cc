@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "portal/tls_trust.h"
+#include "support/user_cert_stores_lock_win32.h"
 
 namespace zel {
 namespace {
@@ -63,6 +64,7 @@ std::vector<unsigned char> derOf(X509* c) {
 class StoreEntry {
  public:
   StoreEntry(const wchar_t* store, std::vector<unsigned char> der) : store_(store), der_(std::move(der)) {
+    if (!lock_.held()) return;
     added_ = ::CertAddEncodedCertificateToSystemStoreW(store_, der_.data(), static_cast<DWORD>(der_.size()));
   }
   StoreEntry(const StoreEntry&) = delete;
@@ -82,6 +84,7 @@ class StoreEntry {
   bool added() const { return added_; }
 
  private:
+  test::UserCertStoresLock lock_;  // held from before the addition until after the removal
   const wchar_t* store_;
   std::vector<unsigned char> der_;
   bool added_ = false;
@@ -90,9 +93,13 @@ class StoreEntry {
 struct TestPKI {
   TestPKI() {
     const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
-    rootKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-    interKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-    leafKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    // RSA keys: Wine's chain engine takes an ECDSA signature whose r or s has a leading zero
+    // byte (about one in 128 signatures) for a bad one, so fresh P-256 keys would fail now and
+    // then. Windows itself verifies either.
+    const size_t bits = 2048;
+    rootKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", bits));
+    interKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", bits));
+    leafKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", bits));
     root = makeCert("ZEL chain engine test root " + tag, rootKey.get(), nullptr, nullptr,
                     {{NID_basic_constraints, "critical,CA:TRUE"}, {NID_key_usage, "critical,keyCertSign,cRLSign"}});
     inter = makeCert("ZEL chain engine test intermediate " + tag, interKey.get(), root.get(), rootKey.get(),
