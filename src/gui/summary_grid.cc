@@ -113,6 +113,12 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
     // Rows out of the view have no place on the screen (half-shown ones count as shown).
     bool inView = a.y + cellH > viewTop + 0.5f && a.y < viewBottom - 0.5f;
     out.Cells.push_back(inView ? columnRects(a, cellH) : std::vector<a11yRect>(8));
+    if (inView && ImGui::IsMouseClicked(0) && ImGui::IsWindowHovered() &&
+        ImGui::IsMouseHoveringRect(a, ImVec2(a.x + inner, a.y + cellH))) {
+      int c = static_cast<int>((ImGui::GetIO().MousePos.x - a.x) / (col + spacing));
+      out.ClickedRow = r;
+      out.ClickedColumn = std::clamp(c, 0, 7);
+    }
     noteGlyphs(row.Label);
     std::string label = fitWithEllipsis(row.Label, f.Regular, col);
     ImVec2 ls = ImGui::CalcTextSize(label.c_str());

@@ -15,7 +15,7 @@
 #   many    twelve targets of the stand-in world (no window manager): the grown window stays
 #           on the screen, the grid shows whole rows and its legend, labels with "€Łω" are
 #           drawn with their own glyphs, characters no font has as a box, the grid's cell
-#           cursor moves with Shift+Tab, End and Right, "Ende" is clickable.
+#           cursor moves with Shift+Tab, End, Right and a click, "Ende" is clickable.
 #   scale   display scale 1.5 (Xft.dpi 144): window 1290 x 960, text and cells 1.5 times their
 #           size at scale 1.
 #
@@ -301,6 +301,9 @@ PY
       [ "$(count "$WORK/now.png" "#FFFFFF" "$dnsCell")" -ge $((white0 + 100)) ]
   }
   poll 50 ring || fail "Right did not move the cursor from the label onto the cell beside"
+  # A click on a row's label puts the cursor there.
+  xdotool mousemove --window "$WIN" 40 $((top0 + 19)) click 1
+  poll 50 state 150 "$PRIMARY" "$(( WIDTH * 9 / 100 ))x38+10+$top0" || fail "a click on a label did not move the cursor"
   xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
   ends_with_0 "Ende"
   echo "PASS many: 980 high on screen, 11 whole rows and the legend, glyphs and boxes, grid cursor by keys, Ende clickable"
