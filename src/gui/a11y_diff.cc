@@ -14,21 +14,28 @@ std::vector<a11yEvent> diffA11yTrees(const a11yTree& before, const a11yTree& aft
     if (after.Focus != 0) out.push_back({a11yEventKind::FocusMoved, after.Focus, 0, ""});
     return out;
   }
-  std::unordered_map<a11yId, const a11yNode*> old;
-  old.reserve(before.Nodes.size());
-  for (const a11yNode& n : before.Nodes) old.emplace(n.Id, &n);
+  // From one frame to the next the nodes mostly stay in their places: look there first, and
+  // index the old tree only when a node moved.
+  std::unordered_map<a11yId, const a11yNode*> index;
+  auto previous = [&](size_t i, a11yId id) -> const a11yNode* {
+    if (i < before.Nodes.size() && before.Nodes[i].Id == id) return &before.Nodes[i];
+    if (index.empty())
+      for (const a11yNode& n : before.Nodes) index.emplace(n.Id, &n);
+    auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
+  };
+  std::vector<const a11yNode*> olds(after.Nodes.size());
+  for (size_t i = 0; i < after.Nodes.size(); ++i) olds[i] = previous(i, after.Nodes[i].Id);
 
   // Structure first, so that a reader asking about a changed node already finds it.
-  for (const a11yNode& n : after.Nodes) {
-    auto it = old.find(n.Id);
-    if (it != old.end() && it->second->Children != n.Children)
-      out.push_back({a11yEventKind::ChildrenChanged, n.Id, 0, ""});
-  }
+  for (size_t i = 0; i < after.Nodes.size(); ++i)
+    if (olds[i] && olds[i]->Children != after.Nodes[i].Children)
+      out.push_back({a11yEventKind::ChildrenChanged, after.Nodes[i].Id, 0, ""});
   std::vector<a11yEvent> announcements;
-  for (const a11yNode& n : after.Nodes) {
-    auto it = old.find(n.Id);
-    if (it == old.end()) continue;
-    const a11yNode& o = *it->second;
+  for (size_t i = 0; i < after.Nodes.size(); ++i) {
+    if (!olds[i]) continue;
+    const a11yNode& n = after.Nodes[i];
+    const a11yNode& o = *olds[i];
     if (o.Name != n.Name) out.push_back({a11yEventKind::NameChanged, n.Id, 0, n.Name});
     if (o.Value != n.Value)
       out.push_back({a11yEventKind::ValueChanged, n.Id, 0, ""});

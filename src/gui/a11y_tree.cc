@@ -37,7 +37,7 @@ std::string_view levelWords(int level) {
 // gives "nicht getestet".
 std::string cellName(const gridCell& c) {
   std::string_view words = levelWords(c.Level);
-  std::string text = trim(c.Text);
+  const std::string& text = c.Text;
   if (text.empty() || text == "—") return std::string(words);
   if (startsWith(words, text)) return std::string(words);
   return text + ", " + std::string(words);
@@ -288,7 +288,7 @@ a11yTree buildA11yTree(const mainWindow& w, const a11yLayout& l) {
     n.States |= kA11yFocused;
     b.T.Focus = focus;
   }
-  return b.T;
+  return std::move(b.T);
 }
 
 }  // namespace zel

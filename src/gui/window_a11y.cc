@@ -21,11 +21,13 @@ void publishFrame(a11yLink& link, GLFWwindow* win, const mainWindow& w, a11yLayo
   glfwGetWindowPos(win, &x, &y);  // the client area's origin on the screen
   offsetLayout(layout, static_cast<float>(x), static_cast<float>(y));
   a11yTree tree = buildA11yTree(w, layout);
+  static const a11yTree none;
+  const a11yTree& last = link.Last ? *link.Last : none;
   // Frames drawn for hover or animation mostly change nothing a reader sees.
-  if (tree.Focus == link.Last.Focus && tree.Nodes == link.Last.Nodes) return;
-  std::vector<a11yEvent> events = diffA11yTrees(link.Last, tree);
-  link.Last = tree;
-  publishA11y(link.Adapter, std::make_shared<const a11yTree>(std::move(tree)), events);
+  if (link.Last && tree.Focus == last.Focus && tree.Nodes == last.Nodes) return;
+  std::vector<a11yEvent> events = diffA11yTrees(last, tree);
+  link.Last = std::make_shared<const a11yTree>(std::move(tree));
+  publishA11y(link.Adapter, link.Last, events);
 }
 
 void stopA11y(a11yLink& link) {

@@ -13,7 +13,7 @@ namespace zel {
 
 struct a11yLink {
   a11yAdapter* Adapter = nullptr;  // none: no reader can be served, nothing is built
-  a11yTree Last;                   // the tree published last
+  a11ySnapshot Last;               // the tree published last (none before the first)
 };
 
 // After the window is shown. A reader's request runs on the UI thread like a posted change,
