@@ -406,7 +406,7 @@ void initTableCell(gpointer iface, gpointer) {
 }
 
 GType typeFor(unsigned mask) {
-  static GType types[64] = {};
+  static GType types[128] = {};  // every combination of the bits above
   if (types[mask]) return types[mask];
   GTypeInfo info{};
   info.class_size = sizeof(zelAtkNodeClass);

@@ -258,6 +258,36 @@ void dropGone(const a11yTree& after) {
   }
 }
 
+// D-Bus carries only valid UTF-8 (libdbus ends the process on anything else), while the
+// window's texts may be cut inside a character at a byte limit or hold a tool's raw output:
+// such bytes become U+FFFD. Most trees are valid and are kept as they are.
+bool validText(const std::string& s) {
+  return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+}
+
+void makeValid(std::string& s) {
+  if (validText(s)) return;
+  gchar* v = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+  s = v;
+  g_free(v);
+}
+
+a11ySnapshot validTree(a11ySnapshot t) {
+  bool ok = true;
+  for (const a11yNode& n : t->Nodes)
+    ok = ok && validText(n.Name) && validText(n.Description) && validText(n.Value) &&
+         validText(n.LiveText);
+  if (ok) return t;
+  auto fixed = std::make_shared<a11yTree>(*t);
+  for (a11yNode& n : fixed->Nodes) {
+    makeValid(n.Name);
+    makeValid(n.Description);
+    makeValid(n.Value);
+    makeValid(n.LiveText);
+  }
+  return fixed;
+}
+
 struct update {
   a11ySnapshot Tree;
   std::vector<a11yEvent> Events;
@@ -267,7 +297,9 @@ gboolean applyUpdate(gpointer data) {
   auto* u = static_cast<update*>(data);
   if (!gState || !u->Tree) return G_SOURCE_REMOVE;
   a11ySnapshot before = gState->Tree;
+  u->Tree = validTree(std::move(u->Tree));
   gState->Tree = u->Tree;
+  for (a11yEvent& ev : u->Events) makeValid(ev.Text);
   // Readers keep to the active window; this is it from its first frame on.
   if (!before)
     if (AtkObject* win = atkObjectFor(kA11yWindow)) g_signal_emit_by_name(win, "activate");

@@ -250,11 +250,12 @@ for r in range(t.nRows):
         check(cell is not None and cell.getRole() == pyatspi.ROLE_TABLE_CELL, "cell %d,%d" % (r, c))
         check(words.search(cell.name), "cell %d,%d name %r has no level in words" % (r, c, cell.name))
         tc = cell.queryTableCell()
-        check(tc.position == (r, c), "cell %d,%d says it is at %r" % (r, c, tc.position))
-        col_headers = tc.get_column_header_cells()
+        ok, at_row, at_column = tc.position
+        check(ok and (at_row, at_column) == (r, c), "cell %d,%d says it is at %r" % (r, c, tc.position))
+        col_headers = tc.columnHeaderCells
         check(len(col_headers) == 1 and col_headers[0].name == headers[c],
               "cell %d,%d column header" % (r, c))
-        row_headers = tc.get_row_header_cells()
+        row_headers = tc.rowHeaderCells
         check(len(row_headers) == 1 and row_headers[0].name == rh.name, "cell %d,%d row header" % (r, c))
         row.append(cell.name)
     grid.append(row)

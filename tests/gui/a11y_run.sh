@@ -39,7 +39,7 @@ case "$MODE" in
 reader)
   # dbus-run-session's bus starts the accessibility bus (org.a11y.Bus) when the program or
   # the reader first asks for it, as a desktop session does.
-  dbus-run-session -- python3 "$HERE/a11y_reader.py" "$OUT" bash "$WORLD" exec "$WORK/world" "$EXE" ||
+  dbus-run-session -- /usr/bin/python3 "$HERE/a11y_reader.py" "$OUT" bash "$WORLD" exec "$WORK/world" "$EXE" ||
     fail "the reader failed (events in $OUT/a11y-events.txt, program output in $OUT/a11y-app.log)"
   ;;
 nobus)
