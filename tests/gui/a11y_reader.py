@@ -45,12 +45,15 @@ app_proc = None
 log = open(os.path.join(OUT, "a11y-app.log"), "w")
 
 
-def fail(msg):
-    print("FAIL: " + msg, file=sys.stderr)
-    dump = os.path.join(OUT, "a11y-events.txt")
-    with open(dump, "w") as f:
+def dump_events():
+    with open(os.path.join(OUT, "a11y-events.txt"), "w") as f:
         for ev in events:
             f.write(repr(ev) + "\n")
+
+
+def fail(msg):
+    print("FAIL: " + msg, file=sys.stderr)
+    dump_events()
     if app_proc and app_proc.poll() is None:
         app_proc.kill()
     sys.exit(1)
@@ -297,4 +300,5 @@ try:
 except subprocess.TimeoutExpired:
     fail("the program still runs 10 s after Ende")
 check(rc == 0, "program status %r after Ende" % rc)
+dump_events()
 print("PASS a11y: roles, names, states, table, log and events read; buttons pressed by action")
