@@ -187,7 +187,8 @@ void statesChanged(AtkObject* obj, const a11yNode& now, uint32_t changed) {
 
 void focusMoved(a11yId id) {
   if (gState->Focus == id) return;
-  if (AtkObject* was = known(gState->Focus))
+  // 0 is "no focus" here (and the application object's id, which never has it).
+  if (AtkObject* was = gState->Focus ? known(gState->Focus) : nullptr)
     atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
   gState->Focus = id;
   if (AtkObject* now = id ? atkObjectFor(id) : nullptr)
