@@ -310,6 +310,8 @@ gboolean applyUpdate(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Always queued, never run here: g_main_context_invoke would run the function at once on the
+// calling thread whenever that thread can acquire the context (before the GLib thread has).
 void attach(GMainContext* ctx, GSourceFunc fn, gpointer data, GDestroyNotify done) {
   GSource* s = g_idle_source_new();
   g_source_set_priority(s, G_PRIORITY_DEFAULT);
