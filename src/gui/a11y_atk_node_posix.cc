@@ -27,7 +27,8 @@ enum : unsigned {
   kIfSelection = 1u << 3,
   kIfTable = 1u << 4,
   kIfTableCell = 1u << 5,
-  kIfWindow = 1u << 6,  // no calls: only its signals ("activate" tells readers which window is active)
+  // No calls, only signals: "activate" tells readers which window is the active one.
+  kIfWindow = 1u << 6,
 };
 
 unsigned interfacesOf(a11yRole role) {
@@ -333,7 +334,8 @@ gboolean actionDo(AtkAction* a, gint i) {
   const a11yNode* n = atkNodeOf(ATK_OBJECT(a));
   if (!n || i != 0) return FALSE;
   if (n->Role == a11yRole::ListItem) {
-    return atkPost(a11yRequest{n->Parent, a11yAction::Select, nodeIndexInParent(ATK_OBJECT(a)), {}});
+    gint index = nodeIndexInParent(ATK_OBJECT(a));
+    return atkPost(a11yRequest{n->Parent, a11yAction::Select, index, {}});
   }
   return atkPost(a11yRequest{n->Id, a11yAction::Press, -1, {}});
 }
