@@ -197,9 +197,16 @@ check(w > 0 and h > 0 and fx <= x and fy <= y and x + w <= fx + fw and y + h <= 
 hit = frame.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
 check(hit == start, "hit test at the start button gives %r" % (hit and hit.name))
 
-# ---- Ready: a department chosen through the drop-down's selection.
+# ---- Ready: the drop-down opened through its action, a department chosen through its
+# selection (which closes it again).
 mark = len(events)
+check(combo.queryAction().getName(0) == "press", "drop-down action %r" % combo.queryAction().getName(0))
+check(combo.queryAction().doAction(0), "opening the drop-down was refused")
+wait_for("the drop-down expanded", lambda: has(combo, pyatspi.STATE_EXPANDED))
+wait_for("the expanded state as an event",
+         lambda: seen("object:state-changed:expanded", "Fachbereich", None, mark))
 check(combo.querySelection().selectChild(0), "selecting the first department was refused")
+wait_for("the drop-down closed", lambda: not has(combo, pyatspi.STATE_EXPANDED))
 wait_for("the start button enabled", lambda: has(start, pyatspi.STATE_ENABLED))
 wait_for("the status \"Bereit\"", lambda: status.name == "Bereit — Messung starten.")
 wait_for("the announcement \"Bereit\"",
