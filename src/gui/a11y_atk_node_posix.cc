@@ -12,6 +12,9 @@ namespace {
 struct zelAtkNode {
   AtkObject Parent;
   a11yId Id;
+  // Its node left the tree: a reader may still hold the object, and a node with the same id
+  // may come back later (the option list reopened) with an object of its own.
+  bool Gone;
 };
 struct zelAtkNodeClass {
   AtkObjectClass Parent;
@@ -446,13 +449,17 @@ a11yId atkIdOf(AtkObject* obj) { return idOf(obj); }
 const a11yNode* atkNodeOf(AtkObject* obj) {
   const a11yTree* t = tree();
   a11yId id = idOf(obj);
+  if (reinterpret_cast<zelAtkNode*>(obj)->Gone) return nullptr;
   return t && id != kAtkAppId ? t->find(id) : nullptr;
 }
+
+void atkMarkGone(AtkObject* obj) { reinterpret_cast<zelAtkNode*>(obj)->Gone = true; }
 
 AtkObject* atkNewObject(a11yId id, a11yRole role) {
   unsigned mask = id == kAtkAppId ? 0 : interfacesOf(role);
   auto* obj = static_cast<zelAtkNode*>(g_object_new(typeFor(mask), nullptr));
   obj->Id = id;
+  obj->Gone = false;
   AtkObject* a = ATK_OBJECT(obj);
   // Kept in the object too: the bridge reads role and layer fields directly in places.
   a->role = id == kAtkAppId ? ATK_ROLE_APPLICATION : atkRoleOf(role);

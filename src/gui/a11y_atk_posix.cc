@@ -253,6 +253,7 @@ void dropGone(const a11yTree& after) {
       ++it;
       continue;
     }
+    atkMarkGone(it->second);
     atk_object_notify_state_change(it->second, ATK_STATE_DEFUNCT, TRUE);
     g_object_unref(it->second);
     it = gState->Objects.erase(it);

@@ -37,6 +37,8 @@ AtkObject* atkRefObjectFor(a11yId id);
 // The node an ATK object stands for in the current tree; null when the node is gone.
 const a11yNode* atkNodeOf(AtkObject* obj);
 a11yId atkIdOf(AtkObject* obj);
+// After its node left the tree: the object answers as defunct from then on.
+void atkMarkGone(AtkObject* obj);
 
 // Makes the object that stands for node `id` with the interfaces its role asks for.
 AtkObject* atkNewObject(a11yId id, a11yRole role);
