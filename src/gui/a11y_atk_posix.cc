@@ -159,6 +159,14 @@ void textChanged(AtkObject* obj, const std::string& before, const std::string& a
                           part(after, head, inserted).c_str());
 }
 
+// The caret and the selection of a text, when they moved.
+void caretMoved(AtkObject* obj, const a11yNode* was, const a11yNode& now) {
+  if (now.Caret >= 0 && (!was || was->Caret != now.Caret))
+    g_signal_emit_by_name(obj, "text-caret-moved", now.Caret);
+  if (was && (was->SelectionStart != now.SelectionStart || was->SelectionEnd != now.SelectionEnd))
+    g_signal_emit_by_name(obj, "text-selection-changed");
+}
+
 void statesChanged(AtkObject* obj, const a11yNode& now, uint32_t changed) {
   auto tell = [obj](AtkStateType t, bool on) { atk_object_notify_state_change(obj, t, on); };
   auto on = [&now](uint32_t bit) { return (now.States & bit) != 0; };
@@ -220,10 +228,12 @@ void emit(const a11yTree* before, const a11yTree& after, const a11yEvent& ev) {
     case a11yEventKind::ValueChanged:
       if (now->Role == a11yRole::Entry || now->Role == a11yRole::Log) {
         textChanged(obj, was ? was->Value : std::string(), now->Value);
+        caretMoved(obj, was, *now);
       } else if (now->Role == a11yRole::ComboBox) {
         g_signal_emit_by_name(obj, "selection-changed");
       }
       break;
+    case a11yEventKind::CaretMoved: caretMoved(obj, was, *now); break;
     case a11yEventKind::StatesChanged: statesChanged(obj, *now, ev.Changed); break;
     case a11yEventKind::BoundsChanged: {
       AtkRectangle r{static_cast<gint>(now->Bounds.X), static_cast<gint>(now->Bounds.Y),
@@ -232,17 +242,6 @@ void emit(const a11yTree* before, const a11yTree& after, const a11yEvent& ev) {
       break;
     }
     default: break;
-  }
-}
-
-// Carets move without a value change too (arrow keys in the entry).
-void caretsMoved(const a11yTree* before, const a11yTree& after) {
-  if (!before) return;
-  for (const auto& [id, obj] : gState->Objects) {
-    const a11yNode* now = id ? after.find(id) : nullptr;
-    const a11yNode* was = now ? before->find(id) : nullptr;
-    if (now && was && atkHasText(now->Role) && now->Caret >= 0 && now->Caret != was->Caret)
-      g_signal_emit_by_name(obj, "text-caret-moved", now->Caret);
   }
 }
 
@@ -306,7 +305,6 @@ gboolean applyUpdate(gpointer data) {
   if (!before)
     if (AtkObject* win = atkObjectFor(kA11yWindow)) g_signal_emit_by_name(win, "activate");
   for (const a11yEvent& ev : u->Events) emit(before.get(), *u->Tree, ev);
-  caretsMoved(before.get(), *u->Tree);
   dropGone(*u->Tree);
   return G_SOURCE_REMOVE;
 }
