@@ -1,10 +1,9 @@
 #!/bin/bash
 # The accessibility layer's cost on Linux: time to the first drawn frame and CPU while the
 # window waits for input, (1) without any session bus, (2) with a session bus that offers no
-# accessibility bus, (3) with the accessibility bus and no reader, (4) with a reader
-# connected that listens to every object event, and (5) that reader during the closing
-# countdown's first seconds (a name change each second). Runs under its own Xvfb in a
-# private network namespace, like the GUI tests.
+# accessibility bus, (3) with the accessibility bus and no reader, and (4) with a reader
+# connected that has read the whole tree and listens to every event. Runs under its own Xvfb
+# in a private network namespace, like the GUI tests.
 #
 # Usage: bench/a11y_idle.sh BUILD_DIR [SECONDS]
 set -u
