@@ -179,8 +179,7 @@ AtkStateSet* nodeStates(AtkObject* obj) {
   // The progress bar only ever runs without a known end.
   if (n->Role == a11yRole::ProgressBar) atk_state_set_add_state(set, ATK_STATE_INDETERMINATE);
   if (n->Role == a11yRole::Window) {
-    // Readers follow the active frame; the window is this program's only one.
-    atk_state_set_add_state(set, ATK_STATE_ACTIVE);
+    if (atkCurrent()->Active) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
     atk_state_set_add_state(set, ATK_STATE_RESIZABLE);
   }
   return set;

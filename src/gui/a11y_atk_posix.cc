@@ -8,6 +8,7 @@
 // process uses GLib). That thread owns the ATK objects and the newest snapshot; the UI thread
 // hands it snapshots and events as sources attached to that context, and the readers'
 // requests go back through the window's a11yPost.
+#include <GLFW/glfw3.h>
 #include <atk-bridge.h>
 #include <glib.h>
 #include <gio/gio.h>
@@ -25,6 +26,8 @@
 namespace zel {
 
 struct a11yAdapter {
+  GLFWwindow* Window = nullptr;
+  GLFWwindowfocusfun PreviousFocusCallback = nullptr;
   std::thread Thread;
   GMainContext* Context = nullptr;
   GCancellable* Cancel = nullptr;
@@ -38,8 +41,10 @@ namespace {
 
 // The GLib thread's state (only that thread touches it).
 atkState* gState = nullptr;
-// One adapter per process: ATK has one root.
+// One adapter per process: ATK has one root. The window's focus callback finds it here (UI
+// thread).
 std::atomic<bool> gStarted{false};
+a11yAdapter* gAdapter = nullptr;
 
 // ---- The application's root for ATK
 
@@ -301,12 +306,36 @@ gboolean applyUpdate(gpointer data) {
   u->Tree = validTree(std::move(u->Tree));
   gState->Tree = u->Tree;
   for (a11yEvent& ev : u->Events) makeValid(ev.Text);
-  // Readers keep to the active window; this is it from its first frame on.
-  if (!before)
+  // Readers keep to the active window: say so when the window has the keyboard already.
+  if (!before && gState->Active)
     if (AtkObject* win = atkObjectFor(kA11yWindow)) g_signal_emit_by_name(win, "activate");
   for (const a11yEvent& ev : u->Events) emit(before.get(), *u->Tree, ev);
   dropGone(*u->Tree);
   return G_SOURCE_REMOVE;
+}
+
+// Whether the window has the keyboard, as its frame's "active" state: readers present focus
+// changes only in the active window, so a focus the program moves while the user works in
+// another window (the end button at the run's end) is not read out over that window.
+gboolean applyActive(gpointer data) {
+  bool active = GPOINTER_TO_INT(data) != 0;
+  if (!gState || gState->Active == active) return G_SOURCE_REMOVE;
+  gState->Active = active;
+  if (AtkObject* win = known(kA11yWindow)) {
+    atk_object_notify_state_change(win, ATK_STATE_ACTIVE, active);
+    g_signal_emit_by_name(win, active ? "activate" : "deactivate");
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void attach(GMainContext* ctx, GSourceFunc fn, gpointer data, GDestroyNotify done);
+
+// GLFW has one focus callback per window: the one installed before (the input layer's, through
+// ImGui's) is called first.
+void onWindowFocus(GLFWwindow* win, int focused) {
+  if (gAdapter && gAdapter->PreviousFocusCallback) gAdapter->PreviousFocusCallback(win, focused);
+  if (gAdapter && !gAdapter->Stopping && !gAdapter->Ended)
+    attach(gAdapter->Context, applyActive, GINT_TO_POINTER(focused ? 1 : 0), nullptr);
 }
 
 // Always queued, never run here: g_main_context_invoke would run the function at once on the
@@ -321,11 +350,12 @@ void attach(GMainContext* ctx, GSourceFunc fn, gpointer data, GDestroyNotify don
 
 // ---- The GLib thread
 
-void serve(a11yAdapter* a, std::string session) {
+void serve(a11yAdapter* a, std::string session, bool active) {
   GMainContext* ctx = a->Context;
   g_main_context_acquire(ctx);
   atkState state;
   state.Post = a->Post;
+  state.Active = active;
   bool up = false;
   if (!a->Stopping && accessibilityBusReachable(session, a->Cancel) && !a->Stopping) {
     gState = &state;
@@ -381,7 +411,7 @@ bool atkPost(const a11yRequest& r) {
   return true;
 }
 
-a11yAdapter* startA11yAdapter(GLFWwindow*, a11yPost post) {
+a11yAdapter* startA11yAdapter(GLFWwindow* win, a11yPost post) {
   // The switch GTK programs honour as well: no accessibility at all.
   if (const char* no = std::getenv("NO_AT_BRIDGE"); no && std::string(no) == "1") return nullptr;
   std::string session = sessionBusAddress();
@@ -389,12 +419,16 @@ a11yAdapter* startA11yAdapter(GLFWwindow*, a11yPost post) {
   if (session.empty() && !(direct && *direct)) return nullptr;
   if (gStarted.exchange(true)) return nullptr;
   auto* a = new a11yAdapter;
+  a->Window = win;
   a->Post = std::move(post);
   a->Context = g_main_context_default();
   g_main_context_ref(a->Context);
   a->Cancel = g_cancellable_new();
+  bool active = win && glfwGetWindowAttrib(win, GLFW_FOCUSED);
   // The bus is asked on the GLib thread: the window shows at once whatever the bus does.
-  a->Thread = std::thread(serve, a, std::move(session));
+  a->Thread = std::thread(serve, a, std::move(session), active);
+  gAdapter = a;
+  if (win) a->PreviousFocusCallback = glfwSetWindowFocusCallback(win, onWindowFocus);
   return a;
 }
 
@@ -408,6 +442,8 @@ void publishA11y(a11yAdapter* a, a11ySnapshot tree, const std::vector<a11yEvent>
 
 void stopA11yAdapter(a11yAdapter* a) {
   if (!a) return;
+  if (a->Window) glfwSetWindowFocusCallback(a->Window, a->PreviousFocusCallback);
+  gAdapter = nullptr;
   a->Stopping = true;
   g_cancellable_cancel(a->Cancel);
   g_main_context_wakeup(a->Context);

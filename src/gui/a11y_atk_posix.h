@@ -22,7 +22,8 @@ struct atkState {
   a11ySnapshot Tree;
   std::unordered_map<a11yId, AtkObject*> Objects;  // one reference each
   a11yPost Post;
-  a11yId Focus = 0;  // the node last announced as focused
+  a11yId Focus = 0;     // the node last announced as focused
+  bool Active = false;  // the window has the keyboard
 };
 
 // The adapter's state; set while the GLib thread serves (GLib thread only).

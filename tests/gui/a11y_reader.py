@@ -38,7 +38,7 @@ def on_event(e):
 
 
 for kind in ("object:state-changed", "object:text-changed:insert",
-             "object:property-change:accessible-name", "object:children-changed"):
+             "object:property-change:accessible-name", "object:children-changed", "window:activate"):
     pyatspi.Registry.registerEventListener(on_event, kind)
 
 app_proc = None
@@ -141,6 +141,24 @@ frame = wait_for("the window on the accessibility bus", app_frame)
 check(frame.getRole() == pyatspi.ROLE_FRAME, "window role %s" % frame.getRoleName())
 check(frame.name == TITLE, "window name %r" % frame.name)
 check(frame.getApplication().toolkitName == "ZEL-Tool.iperf", "toolkit name")
+
+# The window is the active one while it has the keyboard: the keyboard given to the screen's
+# root window and back (there is no window manager: the test moves it).
+def focus(window):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=30)
+
+
+root = re.search(r"Window id: (0x[0-9a-f]+)",
+                 subprocess.run(["xwininfo", "-root"], capture_output=True, text=True,
+                                check=True).stdout).group(1)
+own = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(TITLE)],
+                     capture_output=True, text=True, check=True).stdout.split()[0]
+focus(root)
+wait_for("the window inactive", lambda: not has(frame, pyatspi.STATE_ACTIVE))
+mark = len(events)
+focus(own)
+wait_for("the window active", lambda: has(frame, pyatspi.STATE_ACTIVE))
+wait_for("the window's activation as an event", lambda: seen("window:activate", TITLE, None, mark))
 
 # ---- Waiting for a department.
 status = wait_for("the status line", lambda: find(frame, pyatspi.ROLE_STATUS_BAR))
