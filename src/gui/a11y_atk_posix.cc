@@ -33,7 +33,6 @@ struct a11yAdapter {
   GCancellable* Cancel = nullptr;
   a11yPost Post;
   std::atomic<bool> Stopping{false};
-  std::atomic<bool> Serving{false};  // the bridge is up
   std::atomic<bool> Ended{false};    // the GLib thread has returned (no bus, or stopped)
 };
 
@@ -365,13 +364,10 @@ void serve(a11yAdapter* a, std::string session, bool active) {
     up = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
   }
   if (up) {
-    a->Serving = true;
     // Blocks in poll until a reader calls, an update comes or stop wakes it: no timers.
     while (!a->Stopping) g_main_context_iteration(ctx, TRUE);
-    a->Serving = false;
     atk_bridge_adaptor_cleanup();
   }
-  a->Serving = false;
   a->Ended = true;
   gState = nullptr;
   // Updates queued after the end are dropped with their data.
