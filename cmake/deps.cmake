@@ -11,3 +11,7 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(CARES REQUIRED IMPORTED_TARGET libcares)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+if(NOT WIN32)
+  # The window's accessibility on Linux: ATK objects served on AT-SPI2 by the ATK bridge.
+  pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0 gio-2.0)
+endif()

@@ -41,6 +41,19 @@ if(X11_FOUND AND XVFB AND XDOTOOL)
     set_tests_properties(gui_window_finish_gl${name} PROPERTIES LABELS gui TIMEOUT 180
                          RESOURCE_LOCK zel_world ENVIRONMENT "${env}")
   endforeach()
+  # The window read and driven through the accessibility bus (AT-SPI) as a screen reader
+  # does, and the same program when a session bus offers no accessibility bus.
+  find_program(DBUS_RUN_SESSION dbus-run-session)
+  find_program(DBUS_DAEMON dbus-daemon)
+  if(DBUS_RUN_SESSION AND DBUS_DAEMON)
+    foreach(mode reader nobus)
+      add_test(NAME gui_a11y_${mode}
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/a11y_run.sh ${mode} $<TARGET_FILE:zel-tool-iperf>
+                $<TARGET_FILE:zel_gui_wmclose> ${PROJECT_BINARY_DIR}/gui-artifacts/a11y)
+      set_tests_properties(gui_a11y_${mode} PROPERTIES LABELS gui TIMEOUT 240
+                           RESOURCE_LOCK zel_world)
+    endforeach()
+  endif()
   add_test(NAME gui_no_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/no_window.sh linux $<TARGET_FILE:zel-tool-iperf>
             ${PROJECT_BINARY_DIR}/gui-artifacts)
