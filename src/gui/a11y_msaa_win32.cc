@@ -20,9 +20,9 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
       *out = static_cast<IAccessible*>(this);
-    } else if (riid == IID_IEnumVARIANT) {
+    } else if (riid == __uuidof(IEnumVARIANT)) {
       // AccessibleChildren asks for the enumerator first; without it, it would take the
       // children to be the child ids 1..n.
       *out = static_cast<IEnumVARIANT*>(this);
@@ -63,7 +63,7 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
     if (!n) return RPC_E_DISCONNECTED;
     if (n->Parent == 0) {
       // Above the client area is the window itself, as the system's own object gives it.
-      return CreateStdAccessibleObject(S->Window, OBJID_WINDOW, IID_IDispatch,
+      return CreateStdAccessibleObject(S->Window, OBJID_WINDOW, __uuidof(IDispatch),
                                        reinterpret_cast<void**>(out));
     }
     *out = newMsaaObject(S, n->Parent);

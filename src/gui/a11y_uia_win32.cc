@@ -40,11 +40,11 @@ class uiaProvider final : public IRawElementProviderSimple,
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple) {
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IRawElementProviderSimple)) {
       *out = static_cast<IRawElementProviderSimple*>(this);
-    } else if (riid == IID_IRawElementProviderFragment) {
+    } else if (riid == __uuidof(IRawElementProviderFragment)) {
       *out = static_cast<IRawElementProviderFragment*>(this);
-    } else if (riid == IID_IRawElementProviderFragmentRoot && Id == kA11yWindow) {
+    } else if (riid == __uuidof(IRawElementProviderFragmentRoot) && Id == kA11yWindow) {
       *out = static_cast<IRawElementProviderFragmentRoot*>(this);
     } else if (riid == __uuidof(IInvokeProvider)) {
       *out = static_cast<IInvokeProvider*>(this);
@@ -111,7 +111,7 @@ class uiaProvider final : public IRawElementProviderSimple,
       default: break;
     }
     if (!has) return S_OK;
-    return QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out)) == S_OK
+    return QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(out)) == S_OK
                ? S_OK : E_NOINTERFACE;
   }
   HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID prop, VARIANT* out) override {
@@ -234,7 +234,7 @@ class uiaProvider final : public IRawElementProviderSimple,
     if (!out) return E_POINTER;
     *out = nullptr;
     IRawElementProviderSimple* root = newUiaProvider(S, kA11yWindow);
-    HRESULT hr = root->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(out));
+    HRESULT hr = root->QueryInterface(__uuidof(IRawElementProviderFragmentRoot), reinterpret_cast<void**>(out));
     root->Release();
     return hr;
   }
@@ -446,7 +446,7 @@ class uiaProvider final : public IRawElementProviderSimple,
   IRawElementProviderFragment* fragment(a11yId id) const {
     IRawElementProviderSimple* p = newUiaProvider(S, id);
     IRawElementProviderFragment* f = nullptr;
-    p->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&f));
+    p->QueryInterface(__uuidof(IRawElementProviderFragment), reinterpret_cast<void**>(&f));
     p->Release();
     return f;
   }

@@ -61,7 +61,7 @@ LRESULT CALLBACK a11yWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (object == OBJID_CLIENT) {
       IAccessible* acc = newMsaaObject(a->S, kA11yWindow);
       // LresultFromObject takes its own reference for the client.
-      LRESULT r = LresultFromObject(IID_IAccessible, wp, acc);
+      LRESULT r = LresultFromObject(__uuidof(IAccessible), wp, acc);
       acc->Release();
       return r;
     }

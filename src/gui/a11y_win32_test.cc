@@ -246,7 +246,7 @@ TEST(A11yWin32Msaa, ReadsTheTreeAndPresses) {
     SCOPED_TRACE(i);
     ASSERT_EQ(kids[size_t(i)].vt, VT_DISPATCH);
     IAccessible* child = nullptr;
-    ASSERT_EQ(kids[size_t(i)].pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&child)), S_OK);
+    ASSERT_EQ(kids[size_t(i)].pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&child)), S_OK);
     BSTR name = nullptr;
     child->get_accName(childId(CHILDID_SELF), &name);
     EXPECT_EQ(bstrText(name), want[i].Name);
@@ -307,14 +307,14 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
   fixture f;
   IRawElementProviderSimple* root = newUiaProvider(f.S, kA11yWindow);
   IRawElementProviderFragment* frag = nullptr;
-  ASSERT_EQ(root->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&frag)), S_OK);
+  ASSERT_EQ(root->QueryInterface(__uuidof(IRawElementProviderFragment), reinterpret_cast<void**>(&frag)), S_OK);
 
   // First child: the drop-down, a combo box named by its label, expandable.
   IRawElementProviderFragment* first = nullptr;
   ASSERT_EQ(frag->Navigate(NavigateDirection_FirstChild, &first), S_OK);
   ASSERT_NE(first, nullptr);
   IRawElementProviderSimple* combo = nullptr;
-  first->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&combo));
+  first->QueryInterface(__uuidof(IRawElementProviderSimple), reinterpret_cast<void**>(&combo));
   VARIANT v;
   ASSERT_EQ(combo->GetPropertyValue(UIA_ControlTypePropertyId, &v), S_OK);
   EXPECT_EQ(v.lVal, kUiaComboBox);
@@ -340,7 +340,7 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
   IRawElementProviderFragment* next = nullptr;
   ASSERT_EQ(first->Navigate(NavigateDirection_NextSibling, &next), S_OK);
   IRawElementProviderSimple* start = nullptr;
-  next->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&start));
+  next->QueryInterface(__uuidof(IRawElementProviderSimple), reinterpret_cast<void**>(&start));
   ASSERT_EQ(start->GetPatternProvider(UIA_InvokePatternId, &pattern), S_OK);
   ASSERT_NE(pattern, nullptr);
   IInvokeProvider* invoke = nullptr;
@@ -366,7 +366,9 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
   ASSERT_EQ(gp->GetItem(0, 1, &cell), S_OK);
   ASSERT_EQ(cell->GetPropertyValue(UIA_NamePropertyId, &v), S_OK);
   EXPECT_EQ(bstrText(v.bstrVal), "OK");
-  EXPECT_EQ(gp->GetItem(3, 1, &cell), E_INVALIDARG);
+  IRawElementProviderSimple* none = nullptr;
+  EXPECT_EQ(gp->GetItem(3, 1, &none), E_INVALIDARG);
+  EXPECT_EQ(none, nullptr);
   gp->Release();
   pattern->Release();
   IRawElementProviderSimple* c0 = newUiaProvider(f.S, kCell0);
@@ -383,7 +385,7 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
     IUnknown* u = nullptr;
     SafeArrayGetElement(a, &lo, &u);
     IRawElementProviderSimple* hp = nullptr;
-    u->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&hp));
+    u->QueryInterface(__uuidof(IRawElementProviderSimple), reinterpret_cast<void**>(&hp));
     hp->GetPropertyValue(UIA_NamePropertyId, &v);
     EXPECT_EQ(bstrText(v.bstrVal), columns ? "DNS" : "Alpha");
     hp->Release();

@@ -95,7 +95,7 @@ accNode readAcc(IAccessible* acc, int depth = 0) {
     VARIANT& k = kids[size_t(i)];
     IAccessible* child = nullptr;
     if (k.vt == VT_DISPATCH && k.pdispVal &&
-        k.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&child)) == S_OK) {
+        k.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&child)) == S_OK) {
       n.Kids.push_back(readAcc(child, depth + 1));
     }
     VariantClear(&k);
@@ -126,7 +126,7 @@ const accNode* findAcc(const accNode& n, long role, const std::string& name = "\
 // The window's tree, read fresh (the caller frees it).
 accNode readWindow(HWND w) {
   IAccessible* acc = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(w, DWORD(OBJID_CLIENT), IID_IAccessible,
+  if (FAILED(AccessibleObjectFromWindow(w, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
                                         reinterpret_cast<void**>(&acc))) || !acc) {
     return {};
   }

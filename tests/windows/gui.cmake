@@ -36,7 +36,7 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
   # A screen reader's view: a reader built for Windows reads the window through MSAA and UI
   # Automation and runs it to "Ende" through MSAA's default action (a11y_reader.cc).
   add_executable(zel_a11y_reader ${CMAKE_CURRENT_LIST_DIR}/a11y_reader.cc)
-  target_link_libraries(zel_a11y_reader PRIVATE oleacc oleaut32 ole32 uuid shell32)
+  target_link_libraries(zel_a11y_reader PRIVATE oleacc oleaut32 ole32 shell32)
   set_target_properties(zel_a11y_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   add_test(NAME wine_gui_a11y_reader
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/a11y_reader.sh ${PROJECT_BINARY_DIR}/wine-app.sh
