@@ -131,7 +131,10 @@ void raiseUia(a11yAdapter* a, const a11yTree& now, const winA11yEvent& e) {
 }  // namespace
 
 a11yAdapter* startA11yAdapter(GLFWwindow* win, a11yPost post) {
-  HWND hwnd = glfwGetWin32Window(win);
+  return startA11yForWindow(glfwGetWin32Window(win), std::move(post));
+}
+
+a11yAdapter* startA11yForWindow(HWND hwnd, a11yPost post) {
   if (!hwnd) return nullptr;
   // The UI thread joins the multithreaded apartment: readers' calls then run on COM's own
   // threads (the objects are built for that) instead of waiting for this thread's next message.

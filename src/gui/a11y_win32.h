@@ -136,6 +136,9 @@ IRawElementProviderSimple* newUiaProvider(const a11yShared& s, a11yId id);
 // An MSAA object for node `id` (kA11yWindow: the window's client area), one reference held.
 IAccessible* newMsaaObject(const a11yShared& s, a11yId id);
 
+// startA11yAdapter for a window of any kind (the GLFW window's, or a test's own).
+a11yAdapter* startA11yForWindow(HWND hwnd, a11yPost post);
+
 // UTF-8 to a BSTR (null for the empty text is not used: readers expect a string).
 BSTR toBstr(const std::string& utf8);
 
