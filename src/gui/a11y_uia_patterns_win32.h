@@ -81,8 +81,54 @@ IScrollItemProvider : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE ScrollIntoView() = 0;
 };
 
+// Text: TextUnit, TextPatternRangeEndpoint and UiaPoint of UIAutomationCore.idl.
+enum uiaTextUnit { kUnitCharacter = 0, kUnitFormat, kUnitWord, kUnitLine, kUnitParagraph, kUnitPage, kUnitDocument };
+enum uiaEndpoint { kEndpointStart = 0, kEndpointEnd = 1 };
+struct uiaPoint {
+  double x, y;
+};
+
+MIDL_INTERFACE("5347ad7b-c355-46f8-aff5-909033582f63")
+ITextRangeProvider : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Clone(ITextRangeProvider** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Compare(ITextRangeProvider* range, BOOL* out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CompareEndpoints(int endpoint, ITextRangeProvider* target,
+                                                     int targetEndpoint, int* out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ExpandToEnclosingUnit(int unit) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindAttribute(int attribute, VARIANT val, BOOL backward,
+                                                  ITextRangeProvider** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindText(BSTR text, BOOL backward, BOOL ignoreCase,
+                                             ITextRangeProvider** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetAttributeValue(int attribute, VARIANT* out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetBoundingRectangles(SAFEARRAY** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetEnclosingElement(IRawElementProviderSimple** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetText(int maxLength, BSTR* out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Move(int unit, int count, int* out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE MoveEndpointByUnit(int endpoint, int unit, int count, int* out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE MoveEndpointByRange(int endpoint, ITextRangeProvider* target,
+                                                        int targetEndpoint) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Select() = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddToSelection() = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveFromSelection() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ScrollIntoView(BOOL alignToTop) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetChildren(SAFEARRAY** out) = 0;
+};
+
+MIDL_INTERFACE("3589c92c-63f3-4367-99bb-ada653b77cf2")
+ITextProvider : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetVisibleRanges(SAFEARRAY** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RangeFromChild(IRawElementProviderSimple* child,
+                                                   ITextRangeProvider** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RangeFromPoint(uiaPoint point, ITextRangeProvider** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DocumentRange(ITextRangeProvider** out) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_SupportedTextSelection(int* out) = 0;
+};
+
 }  // namespace zel
 
+__CRT_UUID_DECL(zel::ITextRangeProvider, 0x5347ad7b, 0xc355, 0x46f8, 0xaf, 0xf5, 0x90, 0x90, 0x33, 0x58, 0x2f, 0x63)
+__CRT_UUID_DECL(zel::ITextProvider, 0x3589c92c, 0x63f3, 0x4367, 0x99, 0xbb, 0xad, 0xa6, 0x53, 0xb7, 0x7c, 0xf2)
 __CRT_UUID_DECL(zel::IInvokeProvider, 0x54fcb24b, 0xe18e, 0x47a2, 0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2)
 __CRT_UUID_DECL(zel::IValueProvider, 0xc7935180, 0x6fb3, 0x4201, 0xb1, 0x74, 0x7d, 0xf7, 0x3a, 0xdb, 0xf6, 0x4a)
 __CRT_UUID_DECL(zel::IExpandCollapseProvider, 0xd847d3a5, 0xcab0, 0x4a98, 0x8c, 0x32, 0xec, 0xb4, 0x5c, 0x59, 0xad, 0x24)

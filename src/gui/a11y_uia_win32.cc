@@ -5,7 +5,7 @@
 // The control patterns a node offers follow its role: Invoke (buttons), Value (the entry, the
 // log read-only, the drop-down's chosen text), ExpandCollapse and Selection (the drop-down),
 // SelectionItem (its options), Grid and Table (the result grid), GridItem, TableItem and
-// ScrollItem (its row headers and cells).
+// ScrollItem (its row headers and cells), Text (the entry and the log: a11y_uia_text_win32.cc).
 #include <atomic>
 #include <vector>
 
@@ -109,6 +109,11 @@ class uiaProvider final : public IRawElementProviderSimple,
       case UIA_TableItemPatternId:
       case UIA_ScrollItemPatternId: has = isTableItem(*n); break;
       default: break;
+    }
+    if (pattern == UIA_TextPatternId &&
+        (n->Role == a11yRole::Entry || n->Role == a11yRole::Log)) {
+      *out = newUiaTextProvider(S, Id);
+      return S_OK;
     }
     if (!has) return S_OK;
     return QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(out)) == S_OK

@@ -45,6 +45,7 @@ uiaApi loadUia() {
   get(a.DisconnectProvider, "UiaDisconnectProvider");  // Windows 8 and later
   // Windows 10 1709 and later; older systems announce through the live region alone.
   get(a.RaiseNotification, "UiaRaiseNotificationEvent");
+  get(a.ReservedNotSupported, "UiaGetReservedNotSupportedValue");
   return a;
 }
 

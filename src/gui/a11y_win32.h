@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/a11y_adapter.h"
@@ -102,6 +103,7 @@ struct uiaApi {
   BOOL(WINAPI* ClientsAreListening)() = nullptr;
   HRESULT(WINAPI* DisconnectProvider)(IRawElementProviderSimple*) = nullptr;
   uiaNotifyFn RaiseNotification = nullptr;
+  HRESULT(WINAPI* ReservedNotSupported)(IUnknown**) = nullptr;
   bool usable() const { return ReturnRawElementProvider && HostProviderFromHwnd; }
 };
 
@@ -130,6 +132,13 @@ struct a11yWinShared {
   }
 };
 using a11yShared = std::shared_ptr<a11yWinShared>;
+
+// The Text pattern of node `id` (the entry, the log): an ITextProvider, one reference held.
+IUnknown* newUiaTextProvider(const a11yShared& s, a11yId id);
+// Text units (UI Automation's TextUnit) in a UTF-16 text: the boundary after `pos` (dir > 0,
+// the text's length at most), before it (dir < 0, 0 at least), or where the unit holding `pos`
+// starts (dir 0). Words start after white space; lines after a line break.
+int textBoundary(std::wstring_view text, int pos, int unit, int dir);
 
 // A UI Automation provider for node `id` (kA11yWindow: the fragment root), one reference held.
 IRawElementProviderSimple* newUiaProvider(const a11yShared& s, a11yId id);

@@ -409,5 +409,94 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
   }
 }
 
+TEST(A11yWin32Text, Boundaries) {
+  const std::wstring t = L"Ziel A ok\nZiel B  fehl\n";  // lines start at 0, 10, 23 (the end)
+  struct Case {
+    const char* Name;
+    int Pos, Unit, Dir, Want;
+  } cases[] = {
+      {"next character", 3, kUnitCharacter, +1, 4},
+      {"next word", 0, kUnitWord, +1, 5},
+      {"next word across a line break", 7, kUnitWord, +1, 10},
+      {"word start", 8, kUnitWord, 0, 7},
+      {"previous word from a word's start", 5, kUnitWord, -1, 0},
+      {"two blanks: the word after them", 16, kUnitWord, +1, 18},
+      {"next line", 2, kUnitLine, +1, 10},
+      {"line start", 14, kUnitLine, 0, 10},
+      {"previous line from a line's start", 10, kUnitLine, -1, 0},
+      {"last line ends at the end", 12, kUnitLine, +1, 23},
+      {"paragraph as line", 12, kUnitParagraph, 0, 10},
+      {"format as word", 8, kUnitFormat, 0, 7},
+      {"page as document", 12, kUnitPage, 0, 0},
+      {"document end", 3, kUnitDocument, +1, 23},
+      {"clamped past the end", 99, kUnitCharacter, -1, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(textBoundary(t, c.Pos, c.Unit, c.Dir), c.Want);
+  }
+  EXPECT_EQ(textBoundary(L"", 0, kUnitLine, +1), 0);
+}
+
+std::string rangeText(ITextRangeProvider* r) {
+  BSTR b = nullptr;
+  EXPECT_EQ(r->GetText(-1, &b), S_OK);
+  return bstrText(b);
+}
+
+TEST(A11yWin32Text, LogReadLineByLine) {
+  fixture f;
+  {
+    auto t = std::make_shared<a11yTree>(sampleTree());
+    a11yNode log = node(kA11yLog, kA11yWindow, a11yRole::Log, "", kA11yReadOnly | kA11yMultiLine);
+    log.Value = "Lade Messziele vom Portal …\n\nZiel: Portal\n";
+    t->Nodes.push_back(log);
+    t->Nodes[0].Children.push_back(kA11yLog);
+    f.S->Tree = t;
+  }
+  IRawElementProviderSimple* p = newUiaProvider(f.S, kA11yLog);
+  IUnknown* u = nullptr;
+  ASSERT_EQ(p->GetPatternProvider(UIA_TextPatternId, &u), S_OK);
+  ASSERT_NE(u, nullptr);
+  ITextProvider* text = nullptr;
+  ASSERT_EQ(u->QueryInterface(__uuidof(ITextProvider), reinterpret_cast<void**>(&text)), S_OK);
+  ITextRangeProvider* r = nullptr;
+  ASSERT_EQ(text->get_DocumentRange(&r), S_OK);
+  EXPECT_EQ(rangeText(r), "Lade Messziele vom Portal …\n\nZiel: Portal\n");
+
+  // A reader's "next line": collapse to the start, take the line, move on by one line.
+  int moved = 0;
+  r->MoveEndpointByRange(kEndpointEnd, r, kEndpointStart);
+  ASSERT_EQ(r->ExpandToEnclosingUnit(kUnitLine), S_OK);
+  EXPECT_EQ(rangeText(r), "Lade Messziele vom Portal …\n");
+  ASSERT_EQ(r->Move(kUnitLine, 1, &moved), S_OK);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(rangeText(r), "\n");  // the blank separator line
+  r->Move(kUnitLine, 1, &moved);
+  EXPECT_EQ(rangeText(r), "Ziel: Portal\n");
+  r->Move(kUnitLine, 1, &moved);
+  EXPECT_EQ(moved, 0);  // the last line: nothing after it
+  r->Move(kUnitLine, -2, &moved);
+  EXPECT_EQ(moved, -2);
+  EXPECT_EQ(rangeText(r), "Lade Messziele vom Portal …\n");
+  // Word by word inside the first line.
+  r->Move(kUnitWord, 1, &moved);
+  EXPECT_EQ(rangeText(r), "Messziele ");
+
+  // The text grows (a new log line): the document range reaches the new end; a shorter text
+  // clamps a range that reached past it.
+  {
+    auto t = std::make_shared<a11yTree>(*f.S->Tree);
+    t->Nodes.back().Value = "kurz";
+    std::lock_guard<std::mutex> lock(f.S->Mu);
+    f.S->Tree = t;
+  }
+  EXPECT_EQ(rangeText(r), "");
+  r->Release();
+  text->Release();
+  u->Release();
+  p->Release();
+}
+
 }  // namespace
 }  // namespace zel
