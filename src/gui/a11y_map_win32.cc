@@ -151,7 +151,8 @@ winA11yEvent prop(a11yId node, long property, DWORD winEvent = 0) {
 
 }  // namespace
 
-std::vector<winA11yEvent> mapA11yEvents(const std::vector<a11yEvent>& events, bool notifications) {
+std::vector<winA11yEvent> mapA11yEvents(const a11yTree& after, const std::vector<a11yEvent>& events,
+                                        bool notifications) {
   std::vector<winA11yEvent> out;
   for (const a11yEvent& e : events) {
     switch (e.Kind) {
@@ -161,9 +162,15 @@ std::vector<winA11yEvent> mapA11yEvents(const std::vector<a11yEvent>& events, bo
       case a11yEventKind::NameChanged:
         out.push_back(prop(e.Node, kNameProp, EVENT_OBJECT_NAMECHANGE));
         break;
-      case a11yEventKind::ValueChanged:
+      case a11yEventKind::ValueChanged: {
         out.push_back(prop(e.Node, kValueProp, EVENT_OBJECT_VALUECHANGE));
+        // Text the Text pattern serves: its readers follow the text's own change event.
+        const a11yNode* n = after.find(e.Node);
+        if (n && (n->Role == a11yRole::Entry || n->Role == a11yRole::Log)) {
+          out.push_back({e.Node, kUiaTextChangedEvent, 0, 0, {}});
+        }
         break;
+      }
       case a11yEventKind::StatesChanged: {
         // One UIA property per state that has one; MSAA has one event for all of them.
         if (e.Changed & kA11yEnabled) out.push_back(prop(e.Node, kEnabledProp));

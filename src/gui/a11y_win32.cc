@@ -121,6 +121,7 @@ void raiseUia(a11yAdapter* a, const a11yTree& now, const winA11yEvent& e) {
       }
       break;
     case kUiaFocusChangedEvent:
+    case kUiaTextChangedEvent:
     case kUiaLiveRegionChangedEvent:
       if (u.RaiseAutomationEvent) u.RaiseAutomationEvent(p, EVENTID(e.UiaEvent));
       break;
@@ -161,7 +162,7 @@ void publishA11y(a11yAdapter* a, a11ySnapshot tree, const std::vector<a11yEvent>
     a->S->Tree = tree;
   }
   const uiaApi& u = a->S->Uia;
-  auto winEvents = mapA11yEvents(events, u.RaiseNotification != nullptr);
+  auto winEvents = mapA11yEvents(*tree, events, u.RaiseNotification != nullptr);
   // UI Automation's events cost a cross-process call each; when no client has asked for any,
   // raise none (the tree is served on request all the same).
   const bool uiaListening = a->Root && u.ClientsAreListening && u.ClientsAreListening();

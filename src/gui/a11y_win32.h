@@ -50,6 +50,7 @@ enum : long {
   kUiaSeparator = 50038,
   kUiaStructureChangedEvent = 20002,
   kUiaFocusChangedEvent = 20005,
+  kUiaTextChangedEvent = 20015,
   kUiaLiveRegionChangedEvent = 20024,
   kUiaNotificationEvent = 20035,
 };
@@ -72,10 +73,11 @@ struct winA11yEvent {
 };
 constexpr long kUiaPropertyChangedEvent = 20004;
 
-// The Windows events of one published change. `notifications`: the system has
+// The Windows events of one published change to `after`. `notifications`: the system has
 // UiaRaiseNotificationEvent (Windows 10 1709 and later); without it an announcement is a live
 // region change.
-std::vector<winA11yEvent> mapA11yEvents(const std::vector<a11yEvent>& events, bool notifications);
+std::vector<winA11yEvent> mapA11yEvents(const a11yTree& after, const std::vector<a11yEvent>& events,
+                                        bool notifications);
 
 long uiaControlType(const a11yNode& n);
 long msaaRole(const a11yNode& n);

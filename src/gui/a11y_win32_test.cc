@@ -174,9 +174,18 @@ TEST(A11yWin32Map, Events) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(mapA11yEvents({c.In}, c.Notifications), c.Want);
+    EXPECT_EQ(mapA11yEvents(a11yTree{}, {c.In}, c.Notifications), c.Want);
   }
-  EXPECT_TRUE(mapA11yEvents({}, true).empty());
+  EXPECT_TRUE(mapA11yEvents(a11yTree{}, {}, true).empty());
+  // A text's value change is a change of its text, too; a drop-down's is not.
+  a11yTree t = sampleTree();
+  a11yNode entry = node(kA11yDescription, kA11yWindow, a11yRole::Entry, "Beschreibung");
+  t.Nodes.push_back(entry);
+  EXPECT_EQ(mapA11yEvents(t, {{a11yEventKind::ValueChanged, kA11yDescription, 0, {}}}, true),
+            (std::vector<winA11yEvent>{
+                {kA11yDescription, kChanged, UIA_ValueValuePropertyId, EVENT_OBJECT_VALUECHANGE, {}},
+                {kA11yDescription, kUiaTextChangedEvent, 0, 0, {}}}));
+  EXPECT_EQ(mapA11yEvents(t, {{a11yEventKind::ValueChanged, kA11yDepartment, 0, {}}}, true).size(), 1u);
 }
 
 TEST(A11yWin32Map, DefaultActionsAndHitTest) {
