@@ -150,6 +150,7 @@ enum class a11yEventKind {
   BoundsChanged,
   ChildrenChanged,  // Node's list of children changed (rows added, list opened)
   Announcement,     // Text to be said politely (a live region's LiveText changed)
+  CaretMoved,       // an entry's caret or selection moved while its text stayed
 };
 
 struct a11yEvent {

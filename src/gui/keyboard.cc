@@ -8,8 +8,9 @@
 namespace zel {
 namespace {
 
-constexpr std::array<focusTarget, 4> kTabOrder = {focusTarget::Department, focusTarget::Description,
-                                                  focusTarget::Start, focusTarget::End};
+constexpr std::array<focusTarget, 5> kTabOrder = {focusTarget::Department, focusTarget::Description,
+                                                  focusTarget::Start, focusTarget::Grid,
+                                                  focusTarget::End};
 
 void press(Button& b) {
   if (!b.Visible || !b.Enabled || !b.OnTapped) return;
@@ -131,6 +132,31 @@ bool selectKey(mainWindow& w, const keyEvent& ev, double now) {
   return true;
 }
 
+// The grid's cursor keys: arrows across cells, Page Up/Down by the rows in view, Home and
+// End to the first and the last row (Ctrl+Home/End as well, as in a spreadsheet).
+bool gridKey(mainWindow& w, const keyEvent& ev) {
+  if (ev.Alt || ev.Char != 0) return false;
+  gridCursor& c = w.GridCursor;
+  const int last = static_cast<int>(w.Grid->Rows.size()) - 1;
+  const int page = std::max(1, c.PageRows);
+  int row = c.Row, column = c.Column;
+  switch (ev.Key) {
+    case keyCode::Up: --row; break;
+    case keyCode::Down: ++row; break;
+    case keyCode::Left: --column; break;
+    case keyCode::Right: ++column; break;
+    case keyCode::PageUp: row -= page; break;
+    case keyCode::PageDown: row += page; break;
+    case keyCode::Home: row = 0; break;
+    case keyCode::End: row = last; break;
+    default: return false;
+  }
+  c.Row = std::clamp(row, 0, last);
+  c.Column = std::clamp(column, 0, 7);
+  c.ScrollToCursor = true;
+  return true;
+}
+
 bool buttonKey(Button& b, const keyEvent& ev) {
   if (ev.Ctrl || ev.Alt || (ev.Key != keyCode::Enter && ev.Key != keyCode::Space)) return false;
   press(b);
@@ -144,6 +170,7 @@ bool focusable(const mainWindow& w, focusTarget t) {
     case focusTarget::Department: return w.ControlsVisible && w.Department.Enabled;
     case focusTarget::Description: return w.ControlsVisible && w.Description.Enabled;
     case focusTarget::Start: return w.ControlsVisible && w.Start.Visible && w.Start.Enabled;
+    case focusTarget::Grid: return w.GridAreaVisible && w.Grid && !w.Grid->Rows.empty();
     case focusTarget::End: return w.End.Visible && w.End.Enabled;
     case focusTarget::None: break;
   }
@@ -168,11 +195,24 @@ void setFocus(mainWindow& w, focusTarget t) {
   w.Department.TypeAhead.clear();
   w.Focus = t;
   if (t == focusTarget::Description) w.Description.Edit.ScrollToCaret = true;
+  if (t == focusTarget::Grid) {
+    // The cursor stays where it was, within the rows there are now.
+    int last = std::max(0, static_cast<int>(w.Grid ? w.Grid->Rows.size() : 0) - 1);
+    w.GridCursor.Row = std::clamp(w.GridCursor.Row, 0, last);
+    w.GridCursor.ScrollToCursor = true;
+  }
 }
 
 void settleFocus(mainWindow& w) {
   if (w.Focus != focusTarget::None && focusable(w, w.Focus)) return;
-  setFocus(w, nextFocus(w, w.Focus, false));
+  focusTarget next = nextFocus(w, w.Focus, false);
+  // The grid takes the keyboard only when the user goes there: a result arriving must not
+  // pull the focus, and with it a screen reader's speech, into the grid.
+  if (next == focusTarget::Grid) {
+    next = nextFocus(w, focusTarget::Grid, false);
+    if (next == focusTarget::Grid) next = focusTarget::None;
+  }
+  setFocus(w, next);
 }
 
 int typeAheadMatch(const std::vector<std::string>& options, int from, std::string_view letters) {
@@ -209,6 +249,7 @@ bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx) {
       }
       return editKey(w.Description.Text, w.Description.Edit, ev, ctx.Edit);
     case focusTarget::Start: return buttonKey(w.Start, ev);
+    case focusTarget::Grid: return gridKey(w, ev);
     case focusTarget::End: return buttonKey(w.End, ev);
     case focusTarget::None: break;
   }

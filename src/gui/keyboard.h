@@ -25,7 +25,8 @@ struct keyContext {
 
 // Whether t can take the keyboard now: shown and enabled.
 bool focusable(const mainWindow& w, focusTarget t);
-// The next focusable widget after from in Tab order (department, description, start, end),
+// The next focusable widget after from in Tab order (department, description, start, grid,
+// end),
 // or the previous one when backward; wraps around; None when nothing is focusable.
 focusTarget nextFocus(const mainWindow& w, focusTarget from, bool backward);
 // Gives t the keyboard; the department list closes when the focus leaves it.
@@ -47,6 +48,8 @@ int typeAheadMatch(const std::vector<std::string>& options, int from, std::strin
 //   button), otherwise opens the list; open: the keys move in the list, Enter/Space choose,
 //   Escape closes, Tab chooses and moves on;
 // - description: the editing keys; Ctrl+Enter presses the start button when it is enabled;
+// - grid: arrow keys move the current cell, Page Up/Down by the rows in view, Home and End to
+//   the first and the last row;
 // - buttons: Enter or Space press them.
 // True when the key was used.
 bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx);

@@ -13,6 +13,12 @@ struct frameOutcome {
 };
 
 // Draws one frame of the window over the whole display. Clicks move the keyboard focus.
-frameOutcome drawMainWindow(mainWindow& w, const guiFonts& fonts, const texture& logo);
+// Where each part went is written to *layout when given, in ImGui's coordinates (the window's
+// client area); the caller adds the window's place on the screen.
+frameOutcome drawMainWindow(mainWindow& w, const guiFonts& fonts, const texture& logo,
+                            a11yLayout* layout = nullptr);
+
+// Moves every rectangle of l by (x, y): from the client area onto the screen.
+void offsetLayout(a11yLayout& l, float x, float y);
 
 }  // namespace zel

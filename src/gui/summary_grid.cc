@@ -49,7 +49,8 @@ void drawCell(ImDrawList* dl, const gridCell& c, ImVec2 a, ImVec2 size, ImFont* 
 
 }  // namespace
 
-gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxHeight) {
+gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxHeight,
+                          gridCursor* cursor, bool focused) {
   gridShown out;
   const ImGuiStyle& style = ImGui::GetStyle();
   const float spacing = style.ItemSpacing.x, gapY = style.ItemSpacing.y;
@@ -75,9 +76,16 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
   const float inner = ImGui::GetContentRegionAvail().x - (scrolls ? style.ScrollbarSize : 0.0f);
   const float col = std::max((inner - 7.0f * spacing) / 8.0f, f.px(kCellMinWidth));
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  auto columnRects = [&](ImVec2 a, float h) {
+    std::vector<a11yRect> r;
+    for (int i = 0; i < 8; ++i)
+      r.push_back(a11yRect{a.x + static_cast<float>(i) * (col + spacing), a.y, col, h});
+    return r;
+  };
 
   // Header: eight bold labels, each centred in its column.
   ImVec2 origin = ImGui::GetCursorScreenPos();
+  out.Cells.push_back(columnRects(origin, f.Bold->FontSize));
   ImGui::PushFont(f.Bold);
   for (int i = 0; i < 8; ++i) {
     std::string_view h = kGridHeader[i];
@@ -94,8 +102,17 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
   ImGui::BeginChild("##grid-rows", ImVec2(ImGui::GetContentRegionAvail().x, rowsH), false,
                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
   ImDrawList* rdl = ImGui::GetWindowDrawList();
-  for (const gridRow& row : grid.Rows) {
+  const float viewTop = ImGui::GetWindowPos().y, viewBottom = viewTop + rowsH;
+  if (cursor) {
+    cursor->PageRows = shown;
+    cursor->Row = std::clamp(cursor->Row, 0, std::max(0, n - 1));
+  }
+  for (int r = 0; r < n; ++r) {
+    const gridRow& row = grid.Rows[static_cast<size_t>(r)];
     ImVec2 a = ImGui::GetCursorScreenPos();
+    // Rows out of the view have no place on the screen (half-shown ones count as shown).
+    bool inView = a.y + cellH > viewTop + 0.5f && a.y < viewBottom - 0.5f;
+    out.Cells.push_back(inView ? columnRects(a, cellH) : std::vector<a11yRect>(8));
     noteGlyphs(row.Label);
     std::string label = fitWithEllipsis(row.Label, f.Regular, col);
     ImVec2 ls = ImGui::CalcTextSize(label.c_str());
@@ -104,13 +121,31 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
     for (int i = 0; i < 7; ++i)
       drawCell(rdl, row.Cells[i], ImVec2(a.x + (i + 1) * (col + spacing), a.y), ImVec2(col, cellH),
                f.Cell, f);
+    if (focused && cursor && cursor->Row == r) {
+      // A ring inside the cell, clear of the rows' clipping at the top and bottom: white on the
+      // verdict cells (3:1 against every fill, where the theme's blue is not against green and
+      // red), the theme's blue around the label on the light background.
+      float x = a.x + static_cast<float>(cursor->Column) * (col + spacing);
+      float inset = f.px(3.0f), w = std::max(1.0f, f.px(2.0f));
+      ImU32 ring = cursor->Column == 0 ? ImGui::GetColorU32(emphasisColor(Emphasis::High))
+                                       : IM_COL32(255, 255, 255, 255);
+      rdl->AddRect(ImVec2(x + inset, a.y + inset), ImVec2(x + col - inset, a.y + cellH - inset),
+                   ring, f.px(kCellRounding), 0, w);
+    }
     ImGui::Dummy(ImVec2(inner, cellH));
   }
   if (scrolls) {
     const ImGuiIO& io = ImGui::GetIO();
     float y = ImGui::GetScrollY(), maxY = ImGui::GetScrollMaxY();
     float target = y;
-    if (ImGui::IsWindowHovered() && io.MouseWheel != 0.0f)
+    if (cursor && cursor->ScrollToCursor) {
+      // The cursor's row into view, moving as little as possible.
+      float top = static_cast<float>(cursor->Row) * pitch;
+      if (top < y)
+        target = top;
+      else if (top + cellH > y + rowsH)
+        target = top + cellH - rowsH;
+    } else if (ImGui::IsWindowHovered() && io.MouseWheel != 0.0f)
       target = y - (io.MouseWheel > 0.0f ? pitch : -pitch);
     else if (!ImGui::IsMouseDown(0))
       target = std::round(y / pitch) * pitch;  // a scroll bar drag ends on a whole row
@@ -120,9 +155,11 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
       out.Again = true;
     }
   }
+  if (cursor) cursor->ScrollToCursor = false;
   ImGui::EndChild();
 
   ImGui::TextUnformatted(kGridLegend.data(), kGridLegend.data() + kGridLegend.size());
+  out.Legend = lastItemRect();
   ImGui::EndChild();
   return out;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "gui/a11y_tree.h"
 #include "gui/grid_model.h"
+#include "gui/widgets.h"
 #include "report/server_result.h"
 
 namespace zel {
@@ -41,11 +43,18 @@ struct gridShown {
   float Height = 0;    // pixels the grid took
   float Least = 0;     // pixels it could have done with (one row)
   bool Again = false;  // a scroll waits for the next frame
+  // Where the parts went (ImGui's coordinates): per row, header row first, the eight cells,
+  // empty for rows scrolled out of view; the legend.
+  std::vector<std::vector<a11yRect>> Cells;
+  a11yRect Legend;
 };
 
 // Draws the grid at width max(available, MinWidth) and height MinHeight (units), or less when
 // maxHeight (pixels) is smaller, but always with one row. Header and legend stay in place;
-// the rows between them scroll by whole rows when they do not all fit.
-gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& fonts, float maxHeight);
+// the rows between them scroll by whole rows when they do not all fit. With a cursor, its
+// row is scrolled into view when asked and its page size set; a focused cursor's cell carries
+// the focus mark.
+gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& fonts, float maxHeight,
+                          gridCursor* cursor = nullptr, bool focused = false);
 
 }  // namespace zel

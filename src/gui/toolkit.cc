@@ -61,10 +61,13 @@ void applyTheme(float scale) {
   c[ImGuiCol_WindowBg] = ImVec4(0.97f, 0.97f, 0.98f, 1.0f);
   c[ImGuiCol_ChildBg] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
   c[ImGuiCol_FrameBg] = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
-  c[ImGuiCol_Border] = ImVec4(0.78f, 0.80f, 0.84f, 1.0f);
+  // Borders of the drop-down and the entry reach 3:1 against the window (WCAG 1.4.11, the
+  // boundary of a control); the separator stays light, it is decoration.
+  c[ImGuiCol_Border] = ImVec4(0.53f, 0.55f, 0.59f, 1.0f);
   c[ImGuiCol_Separator] = ImVec4(0.78f, 0.80f, 0.84f, 1.0f);
   c[ImGuiCol_Text] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
-  c[ImGuiCol_TextDisabled] = ImVec4(0.55f, 0.57f, 0.61f, 1.0f);
+  // Placeholders are drawn in this colour on white: 4.5:1 (WCAG 1.4.3), like any other text.
+  c[ImGuiCol_TextDisabled] = ImVec4(0.44f, 0.46f, 0.50f, 1.0f);
   ImGui::GetStyle() = s;
 }
 
@@ -83,11 +86,11 @@ ImVec4 emphasisColor(Emphasis e) {
     case Emphasis::High:
       return byteColor(41, 98, 255);  // primary #2962FF
     case Emphasis::Warning:
-      return byteColor(204, 115, 0);  // #CC7300
+      return byteColor(163, 92, 0);  // #A35C00: 4.5:1 on the window background
     case Emphasis::Danger:
       return byteColor(212, 41, 41);  // error colour #D42929
     case Emphasis::Success:
-      return byteColor(23, 133, 64);  // #178540
+      return byteColor(22, 126, 61);  // #167E3D: 4.5:1 on the window background
     case Emphasis::Standard:
       break;
   }
@@ -251,12 +254,16 @@ bool drawButton(Button& b, const guiFonts& fonts, ImVec2 size, bool focused) {
   return tapped;
 }
 
-bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused) {
+a11yRect lastItemRect() { return rectOf(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
+
+bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused,
+                selectDrawn* drawn) {
   noteGlyphs(s.Placeholder);
   for (const std::string& o : s.Options) noteGlyphs(o);
   ImVec2 a = ImGui::GetCursorScreenPos();
   ImVec2 b(a.x + width, a.y + ImGui::GetFrameHeight());
   bool clicked = s.Enabled && clickedIn(a, b);
+  if (drawn) *drawn = selectDrawn{rectOf(a, b), {}, {}};
 
   // The combo's list is the popup "##ComboPopup" inside the combo's own ID.
   ImGui::PushID(id);
@@ -287,12 +294,17 @@ bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, b
     for (int i = 0; i < static_cast<int>(s.Options.size()); ++i) {
       ImGui::PushID(i);
       if (ImGui::Selectable(s.Options[i].c_str(), i == s.Highlighted)) chosen = i;
+      if (drawn) drawn->Options.push_back(lastItemRect());
       if (mouseMoved && ImGui::IsItemHovered()) s.Highlighted = i;  // the keys go on from there
       if (i == s.Highlighted && s.ScrollToHighlight) {
         ImGui::SetScrollHereY(0.5f);
         s.ScrollToHighlight = false;
       }
       ImGui::PopID();
+    }
+    if (drawn) {
+      ImVec2 p = ImGui::GetWindowPos(), sz = ImGui::GetWindowSize();
+      drawn->List = rectOf(p, ImVec2(p.x + sz.x, p.y + sz.y));
     }
     ImGui::EndCombo();
   } else if (s.Open) {  // closed by a click elsewhere

@@ -14,6 +14,7 @@
 
 #include <imgui.h>
 
+#include "gui/a11y_tree.h"
 #include "gui/grid_model.h"
 #include "gui/text_edit.h"
 #include "gui/widgets.h"
@@ -98,9 +99,22 @@ void drawLabel(const Label& l, const guiFonts& fonts);
 // Draws a button; runs its action when clicked while enabled. Hidden buttons take no space.
 // A focused button carries the focus mark. True when it was clicked.
 bool drawButton(Button& b, const guiFonts& fonts, ImVec2 size, bool focused);
+// A drawn rectangle in ImGui's coordinates (the window's client area, pixels).
+inline a11yRect rectOf(ImVec2 a, ImVec2 b) { return a11yRect{a.x, a.y, b.x - a.x, b.y - a.y}; }
+// The rectangle of the item drawn last.
+a11yRect lastItemRect();
+
+// Where a drop-down was drawn: the field and, while open, its list and the list's options.
+struct selectDrawn {
+  a11yRect Field, List;
+  std::vector<a11yRect> Options;
+};
+
 // Drop-down select; runs OnChanged with the chosen option's text. Opens and closes with the
-// mouse or through s.Open (keyboard). True when it was clicked.
-bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused);
+// mouse or through s.Open (keyboard). True when it was clicked. Where it was drawn goes to
+// *drawn when given.
+bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused,
+                selectDrawn* drawn = nullptr);
 // Multi-line entry, MinRows rows high, wrapping its text at word boundaries; placeholder
 // while empty; caret and selection from the mouse here and from the keys in keyboard.h.
 // True when it was clicked.

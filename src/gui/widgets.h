@@ -65,7 +65,16 @@ struct Entry {
 };
 
 // The widget that receives the keyboard.
-enum class focusTarget { None, Department, Description, Start, End };
+enum class focusTarget { None, Department, Description, Start, Grid, End };
+
+// The keyboard's place in the result grid: a data row (0 = first target) and a column
+// (0 = the target's label, 1..7 the verdict cells).
+struct gridCursor {
+  int Row = 0;
+  int Column = 0;
+  bool ScrollToCursor = false;  // the drawing brings the cursor's row into view and clears this
+  int PageRows = 1;             // rows in view, as last drawn: what Page Up and Page Down move
+};
 
 // Indefinite progress bar.
 struct ProgressBar {

@@ -19,6 +19,9 @@
 #include "gui/main_window.h"
 #include "gui/renderer.h"
 #include "gui/toolkit.h"
+#include "gui/window_a11y.h"
+#include "gui/window_input.h"
+#include "gui/window_place.h"
 #include "platform/process.h"
 
 namespace zel {
@@ -29,150 +32,19 @@ constexpr double kAnimationPeriod = 1.0 / 20.0;
 // Frames drawn after an event so ImGui settles hover and popup states before sleeping.
 constexpr int kSettleFrames = 3;
 
-// Set by the input callbacks: something happened that needs fresh frames.
-bool gInputSeen = false;
-// Keys and typed characters in arrival order, handled at the start of the next frame. ImGui
-// 1.86 only sees which keys are down at a frame, so a press and release between two frames
-// (a fast typist, an automated test) would be lost; the queue keeps every one.
-std::vector<keyEvent> gKeys;
-// The content scale the window manager or the system reported last (0: none new).
-float gNewScale = 0.0f;
-
-void markInput(GLFWwindow*) { gInputSeen = true; }
-
-void installWakeCallbacks(GLFWwindow* win) {
-  // Installed before the ImGui backend, which chains to them.
-  glfwSetCursorPosCallback(win, [](GLFWwindow* w, double, double) { markInput(w); });
-  glfwSetMouseButtonCallback(win, [](GLFWwindow* w, int, int, int) { markInput(w); });
-  glfwSetScrollCallback(win, [](GLFWwindow* w, double, double) { markInput(w); });
-  glfwSetKeyCallback(win, [](GLFWwindow* w, int, int, int, int) { markInput(w); });
-  glfwSetCharCallback(win, [](GLFWwindow* w, unsigned) { markInput(w); });
-  glfwSetWindowFocusCallback(win, [](GLFWwindow* w, int) { markInput(w); });
-  glfwSetCursorEnterCallback(win, [](GLFWwindow* w, int) { markInput(w); });
-  glfwSetWindowRefreshCallback(win, markInput);
-  glfwSetWindowSizeCallback(win, [](GLFWwindow* w, int, int) { markInput(w); });
-  glfwSetWindowContentScaleCallback(win, [](GLFWwindow* w, float x, float) {
-    gNewScale = x;
-    markInput(w);
-  });
-}
-
-// The key as the widgets know it. Letters go by what they type in the keyboard layout (so
-// Ctrl+Z is the key labelled Z on a German keyboard too); the number block without Num Lock
-// moves like the keys printed on it.
-keyCode keyOf(int key, int scancode, int mods) {
-  switch (key) {
-    case GLFW_KEY_TAB: return keyCode::Tab;
-    case GLFW_KEY_ENTER:
-    case GLFW_KEY_KP_ENTER: return keyCode::Enter;
-    case GLFW_KEY_SPACE: return keyCode::Space;
-    case GLFW_KEY_ESCAPE: return keyCode::Escape;
-    case GLFW_KEY_UP: return keyCode::Up;
-    case GLFW_KEY_DOWN: return keyCode::Down;
-    case GLFW_KEY_LEFT: return keyCode::Left;
-    case GLFW_KEY_RIGHT: return keyCode::Right;
-    case GLFW_KEY_HOME: return keyCode::Home;
-    case GLFW_KEY_END: return keyCode::End;
-    case GLFW_KEY_PAGE_UP: return keyCode::PageUp;
-    case GLFW_KEY_PAGE_DOWN: return keyCode::PageDown;
-    case GLFW_KEY_BACKSPACE: return keyCode::Backspace;
-    case GLFW_KEY_DELETE: return keyCode::Delete;
-    case GLFW_KEY_INSERT: return keyCode::Insert;
-    case GLFW_KEY_F4: return keyCode::F4;
-    default: break;
-  }
-  if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_DECIMAL && !(mods & GLFW_MOD_NUM_LOCK)) {
-    static const keyCode pad[] = {keyCode::Insert,   keyCode::End,   keyCode::Down,
-                                  keyCode::PageDown, keyCode::Left,  keyCode::None,
-                                  keyCode::Right,    keyCode::Home,  keyCode::Up,
-                                  keyCode::PageUp,   keyCode::Delete};
-    return pad[key - GLFW_KEY_KP_0];
-  }
-  int letter = 0;
-  if (const char* name = glfwGetKeyName(key, scancode); name && name[0] && !name[1])
-    letter = name[0] >= 'A' && name[0] <= 'Z' ? name[0] - 'A' + 'a' : name[0];
-  else if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)
-    letter = 'a' + (key - GLFW_KEY_A);
-  switch (letter) {
-    case 'a': return keyCode::A;
-    case 'c': return keyCode::C;
-    case 'v': return keyCode::V;
-    case 'x': return keyCode::X;
-    case 'y': return keyCode::Y;
-    case 'z': return keyCode::Z;
-    default: return keyCode::None;
-  }
-}
-
-// Takes the keyboard from the ImGui backend: the widgets get their keys through gKeys and
-// handleKey, and ImGui none (it has no text fields or keyboard navigation here).
-void queueKeys(GLFWwindow* win) {
-  glfwSetInputMode(win, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
-  glfwSetKeyCallback(win, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
-    markInput(w);
-    if (action == GLFW_RELEASE) return;
-    keyCode k = keyOf(key, scancode, mods);
-    if (k == keyCode::None) return;
-    gKeys.push_back(
-        keyPress(k, mods & GLFW_MOD_SHIFT, mods & GLFW_MOD_CONTROL, mods & GLFW_MOD_ALT));
-  });
-  glfwSetCharCallback(win, [](GLFWwindow* w, unsigned c) {
-    markInput(w);
-    gKeys.push_back(typed(static_cast<char32_t>(c)));
-  });
-}
-
-// The work area of the monitor that shows most of the window (the primary one before it is
-// placed), and the window manager's frame around the content.
-screenRect workAreaFor(GLFWwindow* win) {
-  int count = 0;
-  GLFWmonitor** monitors = glfwGetMonitors(&count);
-  GLFWmonitor* best = glfwGetPrimaryMonitor();
-  if (win) {
-    int x = 0, y = 0, w = 0, h = 0;
-    glfwGetWindowPos(win, &x, &y);
-    glfwGetWindowSize(win, &w, &h);
-    long most = 0;
-    for (int i = 0; i < count; ++i) {
-      int mx = 0, my = 0;
-      glfwGetMonitorPos(monitors[i], &mx, &my);
-      const GLFWvidmode* m = glfwGetVideoMode(monitors[i]);
-      if (!m) continue;
-      long ow = std::min(x + w, mx + m->width) - std::max(x, mx);
-      long oh = std::min(y + h, my + m->height) - std::max(y, my);
-      if (ow > 0 && oh > 0 && ow * oh > most) {
-        most = ow * oh;
-        best = monitors[i];
-      }
-    }
-  }
-  screenRect r;
-  if (best) glfwGetMonitorWorkarea(best, &r.X, &r.Y, &r.W, &r.H);
-  if (r.W <= 0 || r.H <= 0) r = screenRect{0, 0, 1 << 15, 1 << 15};  // unknown: no limit
-  return r;
-}
-
-frameSize frameOf(GLFWwindow* win) {
-  frameSize f;
-  glfwGetWindowFrameSize(win, &f.Left, &f.Top, &f.Right, &f.Bottom);
-  return f;
-}
-
-// Sets the content size (pixels) and moves the window so that it stays on its monitor's work
-// area; the top-left corner stays where it is unless that would leave the work area.
-void placeWindow(GLFWwindow* win, int w, int h) {
-  screenRect r{0, 0, w, h};
-  glfwGetWindowPos(win, &r.X, &r.Y);
-  screenRect to = keepInside(r, frameOf(win), workAreaFor(win));
-  glfwSetWindowSize(win, to.W, to.H);
-  if (to.X != r.X || to.Y != r.Y) glfwSetWindowPos(win, to.X, to.Y);
-}
-
-float windowScale(GLFWwindow* win) {
-  float x = 1.0f, y = 1.0f;
-  glfwGetWindowContentScale(win, &x, &y);
-  return x > 0.0f ? x : 1.0f;
-}
+// Everything the event loop works with, from the open window to the teardown.
+struct guiSession {
+  GLFWwindow* Win = nullptr;
+  renderer Draw;
+  guiFonts Fonts;
+  texture Logo;
+  std::shared_ptr<mainWindow> W;
+  keyContext Keys;
+  int MinHeight = 0;    // units; the window's minimum content height as last set
+  bool Placed = false;  // checked against the work area once the window manager framed it
+  int Settle = kSettleFrames;
+  a11yLink A11y;
+};
 
 // Fonts for the scale, in the atlas and on the graphics card; the pixel copies are freed.
 bool loadFontTexture(guiFonts& fonts, float scale, const renderer& r) {
@@ -193,9 +65,9 @@ bool loadFontTexture(guiFonts& fonts, float scale, const renderer& r) {
   std::_Exit(0);
 }
 
-}  // namespace
-
-void runGUI() {
+// The hidden window, at the display's scale, centred on the primary monitor's work area,
+// with the logo as its icon; the logo's image for the header in *logoImg.
+void openMainWindow(guiSession& s, std::optional<rgbaImage>* logoImg) {
   if (!glfwInit()) exitNoWindow("keine Anzeige");
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   std::string appID(site::appID());
@@ -217,40 +89,46 @@ void runGUI() {
   // enough for such a thread to fault in unloaded code. The process exit ends those threads
   // before any DLL detaches.
   if (!opened.Window) exitNoWindow(opened.Error);
-  GLFWwindow* win = opened.Window;
-  const renderer& draw = opened.Draw;
-  scale = windowScale(win);
-  {
-    screenRect r = centredIn(toPixels(kInitialContent.W, scale), toPixels(kInitialContent.H, scale),
-                             frameOf(win), workAreaFor(nullptr));
-    glfwSetWindowSize(win, r.W, r.H);
-    glfwSetWindowPos(win, r.X, r.Y);
-  }
+  s.Win = opened.Window;
+  s.Draw = opened.Draw;
+  scale = windowScale(s.Win);
+  screenRect r = centredIn(toPixels(kInitialContent.W, scale), toPixels(kInitialContent.H, scale),
+                           frameOf(s.Win), workAreaFor(nullptr));
+  glfwSetWindowSize(s.Win, r.W, r.H);
+  glfwSetWindowPos(s.Win, r.X, r.Y);
 
-  std::optional<rgbaImage> logoImg = decodePNG(embeddedGUIFile("zel-logo.png"));
-  if (logoImg) {
-    rgbaImage icon = squareIcon(*logoImg, 64);
+  *logoImg = decodePNG(embeddedGUIFile("zel-logo.png"));
+  if (*logoImg) {
+    rgbaImage icon = squareIcon(**logoImg, 64);
     GLFWimage gi{icon.W, icon.H, icon.Pixels.data()};
-    glfwSetWindowIcon(win, 1, &gi);
+    glfwSetWindowIcon(s.Win, 1, &gi);
   }
+}
 
+// ImGui's context, theme and fonts, the renderer's back end and the input callbacks; the
+// logo on the card.
+void setUpImGui(guiSession& s, std::optional<rgbaImage> logoImg) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::GetIO().LogFilename = nullptr;
+  float scale = windowScale(s.Win);
   applyTheme(scale);
-  guiFonts fonts;
-  installWakeCallbacks(win);
-  bool drawing = draw.Init(win);
-  queueKeys(win);
-  if (!drawing || !loadFontTexture(fonts, scale, draw)) {
-    glfwDestroyWindow(win);
-    exitNoWindow(std::string(draw.Name) + " zeichnet nicht");
+  installWakeCallbacks(s.Win);
+  bool drawing = s.Draw.Init(s.Win);
+  queueKeys(s.Win);
+  if (!drawing || !loadFontTexture(s.Fonts, scale, s.Draw)) {
+    glfwDestroyWindow(s.Win);
+    exitNoWindow(std::string(s.Draw.Name) + " zeichnet nicht");
   }
-  texture logo = logoImg ? draw.Upload(*logoImg) : texture{};
-  logoImg.reset();
+  s.Logo = logoImg ? s.Draw.Upload(*logoImg) : texture{};
+}
 
+// The window's records, wired to the window; then the window is shown.
+void showMainWindow(guiSession& s) {
   auto w = std::make_shared<mainWindow>();
+  GLFWwindow* win = s.Win;
+  guiFonts& fonts = s.Fonts;
   w->App.Wake = [] { glfwPostEmptyEvent(); };
   w->Run = runMeasurement;
   // The run's growth rule works in units.
@@ -259,109 +137,132 @@ void runGUI() {
     glfwGetWindowSize(win, &pw, &ph);
     return contentSize{toUnits(pw, fonts.Scale), toUnits(ph, fonts.Scale)};
   };
-  w->Resize = [win, &fonts](contentSize s) {
-    placeWindow(win, toPixels(static_cast<float>(s.W), fonts.Scale),
-                toPixels(static_cast<float>(s.H), fonts.Scale));
+  w->Resize = [win, &fonts](contentSize c) {
+    placeWindow(win, toPixels(static_cast<float>(c.W), fonts.Scale),
+                toPixels(static_cast<float>(c.H), fonts.Scale));
   };
   initMainWindow(w);
+  s.W = w;
   glfwShowWindow(win);
 
-  keyContext keys;
-  keys.Edit.GetClipboard = [win] {
+  s.Keys.Edit.GetClipboard = [win] {
     const char* t = glfwGetClipboardString(win);
     return std::string(t ? t : "");
   };
-  keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
-  int minHeight = 0;    // units; the window's minimum content height as last set
-  bool placed = false;  // checked against the work area once the window manager framed it
+  s.Keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
+}
 
-  int settle = kSettleFrames;
-  // Each pass waits for something to change, then draws; drawing a frame without a reason
-  // would cost a core with a software renderer.
-  while (!glfwWindowShouldClose(win) && !w->App.QuitRequested) {
-    bool animating = w->Progress.Visible && w->Progress.Animating;
-    if (settle > 0)
-      glfwPollEvents();
-    else if (animating)
-      glfwWaitEventsTimeout(kAnimationPeriod);
-    else
-      glfwWaitEvents();
-    // A posted change needs one frame; input needs a few so hover and popups settle.
-    if (drainUI(w->App) > 0) settle = std::max(settle, 1);
-    if (gInputSeen) settle = kSettleFrames;
-    gInputSeen = false;
-    if (w->App.QuitRequested || glfwWindowShouldClose(win)) break;
+// Waits for something to change and takes it in: posted changes, input, a new display scale,
+// the keys. False when the loop is to end.
+bool awaitChange(guiSession& s) {
+  mainWindow& w = *s.W;
+  bool animating = w.Progress.Visible && w.Progress.Animating;
+  if (s.Settle > 0)
+    glfwPollEvents();
+  else if (animating)
+    glfwWaitEventsTimeout(kAnimationPeriod);
+  else
+    glfwWaitEvents();
+  // A posted change needs one frame; input needs a few so hover and popups settle.
+  if (drainUI(w.App) > 0) s.Settle = std::max(s.Settle, 1);
+  windowInput& in = input();
+  if (in.Seen) s.Settle = kSettleFrames;
+  in.Seen = false;
+  if (w.App.QuitRequested || glfwWindowShouldClose(s.Win)) return false;
 
-    // Moved to a monitor of another scale: fonts rasterised anew, sizes in units kept.
-    if (gNewScale > 0.0f && std::fabs(gNewScale - fonts.Scale) > 0.01f) {
-      contentSize units = w->ContentSize();
-      applyTheme(gNewScale);
-      loadFontTexture(fonts, gNewScale, draw);
-      w->Resize(units);
-      minHeight = 0;
-    }
-    gNewScale = 0.0f;
+  // Moved to a monitor of another scale: fonts rasterised anew, sizes in units kept.
+  if (in.NewScale > 0.0f && std::fabs(in.NewScale - s.Fonts.Scale) > 0.01f) {
+    contentSize units = w.ContentSize();
+    applyTheme(in.NewScale);
+    loadFontTexture(s.Fonts, in.NewScale, s.Draw);
+    w.Resize(units);
+    s.MinHeight = 0;
+  }
+  in.NewScale = 0.0f;
 
-    keys.Edit.Advance = advanceOf(fonts.Regular);
-    keys.Edit.LayoutKey = fonts.Generation;
-    keys.Now = glfwGetTime();
-    std::vector<keyEvent> pending;
-    pending.swap(gKeys);
-    for (const keyEvent& ev : pending) handleKey(*w, ev, keys);
+  s.Keys.Edit.Advance = advanceOf(s.Fonts.Regular);
+  s.Keys.Edit.LayoutKey = s.Fonts.Generation;
+  s.Keys.Now = glfwGetTime();
+  std::vector<keyEvent> pending;
+  pending.swap(in.Keys);
+  for (const keyEvent& ev : pending) handleKey(w, ev, s.Keys);
+  return true;
+}
 
-    ImGuiIO& io = ImGui::GetIO();
-    // The keys do not go to ImGui; the mouse still wants the modifiers (Shift+click).
-    io.KeyShift = glfwGetKey(win, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
-                  glfwGetKey(win, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS;
-    io.KeyCtrl = glfwGetKey(win, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
-                 glfwGetKey(win, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
-    io.KeyAlt = glfwGetKey(win, GLFW_KEY_LEFT_ALT) == GLFW_PRESS ||
-                glfwGetKey(win, GLFW_KEY_RIGHT_ALT) == GLFW_PRESS;
-    draw.NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGui::NewFrame();
-    frameOutcome out = drawMainWindow(*w, fonts, logo);
-    ImGui::Render();
-    if (glyphsMissing()) {
-      // A text brought characters the atlas lacks: load them and draw the frame again before
-      // anything is shown, so no replacement box flashes up for a character that has a glyph.
-      loadFontTexture(fonts, fonts.Scale, draw);
-      settle = std::max(settle, 1);
-      continue;
-    }
-    draw.Present(win, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
-    if (!placed) {
-      // Only a shown window has its frame: the title bar must not end up off the screen.
-      placed = true;
-      int pw = 0, ph = 0;
-      glfwGetWindowSize(win, &pw, &ph);
-      placeWindow(win, pw, ph);
-    }
-
-    // Below the least size of its content the window would only scroll: say so to the
-    // window manager (which keeps the user from making it smaller).
-    int needed = static_cast<int>(std::ceil(out.MinContentHeight / fonts.Scale));
-    if (needed != minHeight) {
-      minHeight = needed;
-      screenRect work = workAreaFor(win);
-      glfwSetWindowSizeLimits(
-          win, std::min(toPixels(kMinContentWidth, fonts.Scale), work.W),
-          std::min(toPixels(static_cast<float>(minHeight), fonts.Scale), work.H), GLFW_DONT_CARE,
-          GLFW_DONT_CARE);
-    }
-    if (settle > 0) --settle;
-    if (out.Again || takeFrameRequest()) settle = std::max(settle, 1);
+// Draws and shows one frame; false when it was not shown (the fonts lacked glyphs and the
+// frame is drawn again). Where the parts went goes to *layout when given.
+bool drawFrame(guiSession& s, a11yLayout* layout) {
+  passModifiers(s.Win);  // the keys do not go to ImGui; the mouse still wants the modifiers
+  s.Draw.NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  frameOutcome out = drawMainWindow(*s.W, s.Fonts, s.Logo, layout);
+  ImGui::Render();
+  if (glyphsMissing()) {
+    // A text brought characters the atlas lacks: load them and draw the frame again before
+    // anything is shown, so no replacement box flashes up for a character that has a glyph.
+    loadFontTexture(s.Fonts, s.Fonts.Scale, s.Draw);
+    s.Settle = std::max(s.Settle, 1);
+    return false;
+  }
+  s.Draw.Present(s.Win, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+  if (!s.Placed) {
+    // Only a shown window has its frame: the title bar must not end up off the screen.
+    s.Placed = true;
+    int pw = 0, ph = 0;
+    glfwGetWindowSize(s.Win, &pw, &ph);
+    placeWindow(s.Win, pw, ph);
   }
 
-  glfwHideWindow(win);
+  // Below the least size of its content the window would only scroll: say so to the
+  // window manager (which keeps the user from making it smaller).
+  int needed = static_cast<int>(std::ceil(out.MinContentHeight / s.Fonts.Scale));
+  if (needed != s.MinHeight) {
+    s.MinHeight = needed;
+    screenRect work = workAreaFor(s.Win);
+    glfwSetWindowSizeLimits(
+        s.Win, std::min(toPixels(kMinContentWidth, s.Fonts.Scale), work.W),
+        std::min(toPixels(static_cast<float>(s.MinHeight), s.Fonts.Scale), work.H),
+        GLFW_DONT_CARE, GLFW_DONT_CARE);
+  }
+  if (s.Settle > 0) --s.Settle;
+  if (out.Again || takeFrameRequest()) s.Settle = std::max(s.Settle, 1);
+  return true;
+}
+
+void closeMainWindow(guiSession& s) {
+  mainWindow& w = *s.W;
+  stopA11y(s.A11y);
+  glfwHideWindow(s.Win);
   // After the countdown's quit the run task is returning and is joined; after the window
   // was closed it may be anywhere inside the run.
-  if (w->RunStarted && !w->RunFinished && !w->App.QuitRequested) exitAbandoningRun();
-  if (w->RunThread.joinable()) w->RunThread.join();
-  draw.Shutdown();
+  if (w.RunStarted && !w.RunFinished && !w.App.QuitRequested) exitAbandoningRun();
+  if (w.RunThread.joinable()) w.RunThread.join();
+  s.Draw.Shutdown();
   ImGui::DestroyContext();
-  glfwDestroyWindow(win);
+  glfwDestroyWindow(s.Win);
   glfwTerminate();
+}
+
+}  // namespace
+
+void runGUI() {
+  guiSession s;
+  std::optional<rgbaImage> logoImg;
+  openMainWindow(s, &logoImg);
+  setUpImGui(s, std::move(logoImg));
+  showMainWindow(s);
+  startA11y(s.A11y, s.Win, s.W);
+  // Each pass waits for something to change, then draws; drawing a frame without a reason
+  // would cost a core with a software renderer. The accessibility tree is built on drawn
+  // frames only, so an idle window stays idle with a reader attached.
+  a11yLayout layout;
+  while (!glfwWindowShouldClose(s.Win) && !s.W->App.QuitRequested) {
+    if (!awaitChange(s)) break;
+    bool a11y = a11yWanted(s.A11y);
+    if (drawFrame(s, a11y ? &layout : nullptr) && a11y) publishFrame(s.A11y, s.Win, *s.W, layout);
+  }
+  closeMainWindow(s);
 }
 
 }  // namespace zel
