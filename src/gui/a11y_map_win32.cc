@@ -187,6 +187,11 @@ std::vector<winA11yEvent> mapA11yEvents(const a11yTree& after, const std::vector
       case a11yEventKind::ChildrenChanged:
         out.push_back({e.Node, kUiaStructureChangedEvent, 0, EVENT_OBJECT_REORDER, {}});
         break;
+      case a11yEventKind::CaretMoved:
+        // MSAA follows a caret through the system caret (OBJID_CARET), which the window, drawing
+        // its own, does not have; UI Automation's readers ask the Text pattern anew.
+        out.push_back({e.Node, kUiaTextSelectionChangedEvent, 0, 0, {}});
+        break;
       case a11yEventKind::Announcement:
         // Narrator and other UI Automation readers speak a notification as it is raised; where
         // the system has none (before Windows 10 1709), the live region's change makes them

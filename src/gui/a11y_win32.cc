@@ -122,6 +122,7 @@ void raiseUia(a11yAdapter* a, const a11yTree& now, const winA11yEvent& e) {
       break;
     case kUiaFocusChangedEvent:
     case kUiaTextChangedEvent:
+    case kUiaTextSelectionChangedEvent:
     case kUiaLiveRegionChangedEvent:
       if (u.RaiseAutomationEvent) u.RaiseAutomationEvent(p, EVENTID(e.UiaEvent));
       break;

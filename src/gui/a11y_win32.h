@@ -50,6 +50,7 @@ enum : long {
   kUiaSeparator = 50038,
   kUiaStructureChangedEvent = 20002,
   kUiaFocusChangedEvent = 20005,
+  kUiaTextSelectionChangedEvent = 20014,
   kUiaTextChangedEvent = 20015,
   kUiaLiveRegionChangedEvent = 20024,
   kUiaNotificationEvent = 20035,

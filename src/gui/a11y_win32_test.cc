@@ -162,6 +162,8 @@ TEST(A11yWin32Map, Events) {
         {7, 0, 0, EVENT_OBJECT_STATECHANGE, {}}}},
       {"busy only: MSAA alone", {a11yEventKind::StatesChanged, 7, kA11yBusy, {}}, true,
        {{7, 0, 0, EVENT_OBJECT_STATECHANGE, {}}}},
+      {"caret", {a11yEventKind::CaretMoved, 7, 0, {}}, true,
+       {{7, kUiaTextSelectionChangedEvent, 0, 0, {}}}},
       {"children", {a11yEventKind::ChildrenChanged, 7, 0, {}}, true,
        {{7, kUiaStructureChangedEvent, 0, EVENT_OBJECT_REORDER, {}}}},
       {"bounds", {a11yEventKind::BoundsChanged, 7, 0, {}}, true,
