@@ -2,6 +2,7 @@
 // the events a change raises. Pure functions over the tree, so a unit test can check them
 // without a window or a reader.
 #include <algorithm>
+#include <string>
 
 #include "gui/a11y_win32.h"
 #include "platform/wide_win32.h"
@@ -134,6 +135,54 @@ a11yId hitTest(const a11yTree& tree, double x, double y) {
     if (!next) return at->Id;
     at = next;
   }
+}
+
+VARIANT uiaPropertyValue(const a11yTree& t, const a11yNode& n, long prop) {
+  VARIANT v;
+  VariantInit(&v);
+  auto boolean = [&](bool b) {
+    v.vt = VT_BOOL;
+    v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+  };
+  auto string = [&](const std::string& s) {
+    v.vt = VT_BSTR;
+    v.bstrVal = toBstr(s);
+  };
+  auto number = [&](long i) {
+    v.vt = VT_I4;
+    v.lVal = i;
+  };
+  switch (prop) {
+    case UIA_ControlTypePropertyId: number(uiaControlType(n)); break;
+    case UIA_NamePropertyId: string(n.Name); break;
+    case UIA_HelpTextPropertyId:
+      if (!n.Description.empty()) string(n.Description);
+      break;
+    case UIA_IsEnabledPropertyId: boolean(!(msaaState(t, n) & STATE_SYSTEM_UNAVAILABLE)); break;
+    case UIA_HasKeyboardFocusPropertyId: boolean(t.Focus == n.Id); break;
+    case UIA_IsKeyboardFocusablePropertyId: boolean(n.States & kA11yFocusable); break;
+    case UIA_IsOffscreenPropertyId:
+      // The root is where its window is; the window's own provider says.
+      if (n.Id != kA11yWindow) {
+        boolean(msaaState(t, n) & (STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_INVISIBLE));
+      }
+      break;
+    case UIA_IsContentElementPropertyId: boolean(n.Role != a11yRole::Separator); break;
+    case UIA_IsControlElementPropertyId: boolean(true); break;
+    case UIA_IsPasswordPropertyId: boolean(false); break;
+    // LiveSetting: Off 0, Polite 1.
+    case UIA_LiveSettingPropertyId: number(n.Live == a11yLive::Polite ? 1 : 0); break;
+    case UIA_AutomationIdPropertyId:
+      if (n.Id != kA11yWindow) string("a11y." + std::to_string(n.Id));
+      break;
+    case UIA_ValueValuePropertyId: string(n.Value); break;
+    case UIA_ExpandCollapseExpandCollapseStatePropertyId:
+      number((n.States & kA11yExpanded) ? 1 : 0);
+      break;
+    case UIA_SelectionItemIsSelectedPropertyId: boolean(n.States & kA11ySelected); break;
+    default: break;  // the bounding rectangle: read anew through the fragment
+  }
+  return v;
 }
 
 namespace {

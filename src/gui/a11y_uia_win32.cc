@@ -125,32 +125,9 @@ class uiaProvider final : public IRawElementProviderSimple,
     a11ySnapshot t;
     const a11yNode* n = self(t);
     if (!n) return kUiaElementNotAvailable;
-    const bool root = n->Id == kA11yWindow;
-    auto boolean = [&](bool b) { out->vt = VT_BOOL; out->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; };
-    auto string = [&](const std::string& s) { out->vt = VT_BSTR; out->bstrVal = toBstr(s); };
-    switch (prop) {
-      case UIA_ControlTypePropertyId: out->vt = VT_I4; out->lVal = uiaControlType(*n); break;
-      // The root's name is the window's title, which its host provider gives.
-      case UIA_NamePropertyId: if (!root) string(n->Name); break;
-      case UIA_HelpTextPropertyId: if (!n->Description.empty()) string(n->Description); break;
-      case UIA_IsEnabledPropertyId:
-        boolean(!(msaaState(*t, *n) & STATE_SYSTEM_UNAVAILABLE));
-        break;
-      case UIA_HasKeyboardFocusPropertyId: boolean(t->Focus == n->Id); break;
-      case UIA_IsKeyboardFocusablePropertyId: boolean(n->States & kA11yFocusable); break;
-      case UIA_IsOffscreenPropertyId: if (!root) boolean(msaaState(*t, *n) & (STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_INVISIBLE)); break;
-      case UIA_IsContentElementPropertyId: boolean(n->Role != a11yRole::Separator); break;
-      case UIA_IsControlElementPropertyId: boolean(true); break;
-      case UIA_IsPasswordPropertyId: boolean(false); break;
-      // LiveSetting: Off 0, Polite 1.
-      case UIA_LiveSettingPropertyId:
-        out->vt = VT_I4; out->lVal = n->Live == a11yLive::Polite ? 1 : 0;
-        break;
-      case UIA_AutomationIdPropertyId:
-        if (!root) string("a11y." + std::to_string(n->Id));
-        break;
-      default: break;  // VT_EMPTY: UI Automation's default for the property
-    }
+    // The root's name is the window's title, which its host provider gives.
+    if (n->Id == kA11yWindow && prop == UIA_NamePropertyId) return S_OK;
+    *out = uiaPropertyValue(*t, *n, prop);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** out) override {

@@ -70,25 +70,6 @@ LRESULT CALLBACK a11yWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(a->Previous, hwnd, msg, wp, lp);
 }
 
-VARIANT propertyValue(const a11yTree& t, const a11yNode& n, long prop) {
-  VARIANT v;
-  VariantInit(&v);
-  auto boolean = [&](bool b) { v.vt = VT_BOOL; v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; };
-  switch (prop) {
-    case UIA_NamePropertyId: v.vt = VT_BSTR; v.bstrVal = toBstr(n.Name); break;
-    case UIA_ValueValuePropertyId: v.vt = VT_BSTR; v.bstrVal = toBstr(n.Value); break;
-    case UIA_IsEnabledPropertyId: boolean(!(msaaState(t, n) & STATE_SYSTEM_UNAVAILABLE)); break;
-    case UIA_HasKeyboardFocusPropertyId: boolean(t.Focus == n.Id); break;
-    case UIA_ExpandCollapseExpandCollapseStatePropertyId:
-      v.vt = VT_I4; v.lVal = (n.States & kA11yExpanded) ? 1 : 0;
-      break;
-    case UIA_SelectionItemIsSelectedPropertyId: boolean(n.States & kA11ySelected); break;
-    case UIA_IsOffscreenPropertyId: boolean(n.States & kA11yOffscreen); break;
-    default: break;  // the bounding rectangle: clients read it anew
-  }
-  return v;
-}
-
 void raiseUia(a11yAdapter* a, const a11yTree& now, const winA11yEvent& e) {
   const uiaApi& u = a->S->Uia;
   const a11yNode* n = now.find(e.Node);
@@ -98,8 +79,8 @@ void raiseUia(a11yAdapter* a, const a11yTree& now, const winA11yEvent& e) {
     case kUiaPropertyChangedEvent:
       if (u.RaisePropertyChanged) {
         const a11yNode* before = a->Last ? a->Last->find(e.Node) : nullptr;
-        VARIANT oldV = before ? propertyValue(*a->Last, *before, e.UiaProperty) : VARIANT{};
-        VARIANT newV = propertyValue(now, *n, e.UiaProperty);
+        VARIANT oldV = before ? uiaPropertyValue(*a->Last, *before, e.UiaProperty) : VARIANT{};
+        VARIANT newV = uiaPropertyValue(now, *n, e.UiaProperty);
         u.RaisePropertyChanged(p, e.UiaProperty, oldV, newV);
         VariantClear(&oldV);
         VariantClear(&newV);

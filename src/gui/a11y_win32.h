@@ -84,6 +84,9 @@ long uiaControlType(const a11yNode& n);
 long msaaRole(const a11yNode& n);
 // STATE_SYSTEM_* bits of a node in `tree` (focused: it is the tree's focus).
 long msaaState(const a11yTree& tree, const a11yNode& n);
+// A node's UI Automation property as a VARIANT (VT_EMPTY: not one of ours, UI Automation's
+// default applies). The caller clears it.
+VARIANT uiaPropertyValue(const a11yTree& tree, const a11yNode& n, long property);
 // The request that a "default action" (MSAA) or Invoke makes of a node; false where it has none.
 bool defaultRequest(const a11yTree& tree, const a11yNode& n, a11yRequest& out);
 // The place of an option among its list's children (-1: not an option).
