@@ -13,54 +13,92 @@ long uiaControlType(const a11yNode& n) {
   switch (n.Role) {
     // The root sits inside the window's own element (the frame, title and system menu come
     // from the window's host provider), so it is the client area's pane.
-    case a11yRole::Window: return kUiaPane;
-    case a11yRole::Image: return kUiaImage;
-    case a11yRole::StaticText: return kUiaText;
-    case a11yRole::Separator: return kUiaSeparator;
-    case a11yRole::Form: return kUiaGroup;
-    case a11yRole::Label: return kUiaText;
-    case a11yRole::ComboBox: return kUiaComboBox;
-    case a11yRole::List: return kUiaList;
-    case a11yRole::ListItem: return kUiaListItem;
-    case a11yRole::Entry: return kUiaEdit;
-    case a11yRole::PushButton: return kUiaButton;
-    case a11yRole::Status: return kUiaStatusBar;
-    case a11yRole::ProgressBar: return kUiaProgressBar;
-    case a11yRole::Table: return kUiaTable;
+    case a11yRole::Window:
+      return kUiaPane;
+    case a11yRole::Image:
+      return kUiaImage;
+    case a11yRole::StaticText:
+      return kUiaText;
+    case a11yRole::Separator:
+      return kUiaSeparator;
+    case a11yRole::Form:
+      return kUiaGroup;
+    case a11yRole::Label:
+      return kUiaText;
+    case a11yRole::ComboBox:
+      return kUiaComboBox;
+    case a11yRole::List:
+      return kUiaList;
+    case a11yRole::ListItem:
+      return kUiaListItem;
+    case a11yRole::Entry:
+      return kUiaEdit;
+    case a11yRole::PushButton:
+      return kUiaButton;
+    case a11yRole::Status:
+      return kUiaStatusBar;
+    case a11yRole::ProgressBar:
+      return kUiaProgressBar;
+    case a11yRole::Table:
+      return kUiaTable;
     // The header row is the table's Header; a target's row is a data item whose children are
     // its row header and cells.
-    case a11yRole::Row: return n.Row < 0 ? kUiaHeader : kUiaDataItem;
-    case a11yRole::ColumnHeader: return kUiaHeaderItem;
-    case a11yRole::RowHeader: return kUiaHeaderItem;
-    case a11yRole::Cell: return kUiaDataItem;
+    case a11yRole::Row:
+      return n.Row < 0 ? kUiaHeader : kUiaDataItem;
+    case a11yRole::ColumnHeader:
+      return kUiaHeaderItem;
+    case a11yRole::RowHeader:
+      return kUiaHeaderItem;
+    case a11yRole::Cell:
+      return kUiaDataItem;
     // Read-only multi-line text: an edit control whose Value pattern is read-only, as Windows'
     // own read-only edit controls are exposed.
-    case a11yRole::Log: return kUiaEdit;
+    case a11yRole::Log:
+      return kUiaEdit;
   }
   return kUiaText;
 }
 
 long msaaRole(const a11yNode& n) {
   switch (n.Role) {
-    case a11yRole::Window: return ROLE_SYSTEM_CLIENT;
-    case a11yRole::Image: return ROLE_SYSTEM_GRAPHIC;
-    case a11yRole::StaticText: return ROLE_SYSTEM_STATICTEXT;
-    case a11yRole::Separator: return ROLE_SYSTEM_SEPARATOR;
-    case a11yRole::Form: return ROLE_SYSTEM_GROUPING;
-    case a11yRole::Label: return ROLE_SYSTEM_STATICTEXT;
-    case a11yRole::ComboBox: return ROLE_SYSTEM_COMBOBOX;
-    case a11yRole::List: return ROLE_SYSTEM_LIST;
-    case a11yRole::ListItem: return ROLE_SYSTEM_LISTITEM;
-    case a11yRole::Entry: return ROLE_SYSTEM_TEXT;
-    case a11yRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
-    case a11yRole::Status: return ROLE_SYSTEM_STATUSBAR;
-    case a11yRole::ProgressBar: return ROLE_SYSTEM_PROGRESSBAR;
-    case a11yRole::Table: return ROLE_SYSTEM_TABLE;
-    case a11yRole::Row: return ROLE_SYSTEM_ROW;
-    case a11yRole::ColumnHeader: return ROLE_SYSTEM_COLUMNHEADER;
-    case a11yRole::RowHeader: return ROLE_SYSTEM_ROWHEADER;
-    case a11yRole::Cell: return ROLE_SYSTEM_CELL;
-    case a11yRole::Log: return ROLE_SYSTEM_TEXT;
+    case a11yRole::Window:
+      return ROLE_SYSTEM_CLIENT;
+    case a11yRole::Image:
+      return ROLE_SYSTEM_GRAPHIC;
+    case a11yRole::StaticText:
+      return ROLE_SYSTEM_STATICTEXT;
+    case a11yRole::Separator:
+      return ROLE_SYSTEM_SEPARATOR;
+    case a11yRole::Form:
+      return ROLE_SYSTEM_GROUPING;
+    case a11yRole::Label:
+      return ROLE_SYSTEM_STATICTEXT;
+    case a11yRole::ComboBox:
+      return ROLE_SYSTEM_COMBOBOX;
+    case a11yRole::List:
+      return ROLE_SYSTEM_LIST;
+    case a11yRole::ListItem:
+      return ROLE_SYSTEM_LISTITEM;
+    case a11yRole::Entry:
+      return ROLE_SYSTEM_TEXT;
+    case a11yRole::PushButton:
+      return ROLE_SYSTEM_PUSHBUTTON;
+    case a11yRole::Status:
+      return ROLE_SYSTEM_STATUSBAR;
+    case a11yRole::ProgressBar:
+      return ROLE_SYSTEM_PROGRESSBAR;
+    case a11yRole::Table:
+      return ROLE_SYSTEM_TABLE;
+    case a11yRole::Row:
+      return ROLE_SYSTEM_ROW;
+    case a11yRole::ColumnHeader:
+      return ROLE_SYSTEM_COLUMNHEADER;
+    case a11yRole::RowHeader:
+      return ROLE_SYSTEM_ROWHEADER;
+    case a11yRole::Cell:
+      return ROLE_SYSTEM_CELL;
+    case a11yRole::Log:
+      return ROLE_SYSTEM_TEXT;
   }
   return ROLE_SYSTEM_STATICTEXT;
 }
@@ -153,34 +191,57 @@ VARIANT uiaPropertyValue(const a11yTree& t, const a11yNode& n, long prop) {
     v.lVal = i;
   };
   switch (prop) {
-    case UIA_ControlTypePropertyId: number(uiaControlType(n)); break;
-    case UIA_NamePropertyId: string(n.Name); break;
+    case UIA_ControlTypePropertyId:
+      number(uiaControlType(n));
+      break;
+    case UIA_NamePropertyId:
+      string(n.Name);
+      break;
     case UIA_HelpTextPropertyId:
       if (!n.Description.empty()) string(n.Description);
       break;
-    case UIA_IsEnabledPropertyId: boolean(!(msaaState(t, n) & STATE_SYSTEM_UNAVAILABLE)); break;
-    case UIA_HasKeyboardFocusPropertyId: boolean(t.Focus == n.Id); break;
-    case UIA_IsKeyboardFocusablePropertyId: boolean(n.States & kA11yFocusable); break;
+    case UIA_IsEnabledPropertyId:
+      boolean(!(msaaState(t, n) & STATE_SYSTEM_UNAVAILABLE));
+      break;
+    case UIA_HasKeyboardFocusPropertyId:
+      boolean(t.Focus == n.Id);
+      break;
+    case UIA_IsKeyboardFocusablePropertyId:
+      boolean(n.States & kA11yFocusable);
+      break;
     case UIA_IsOffscreenPropertyId:
       // The root is where its window is; the window's own provider says.
       if (n.Id != kA11yWindow) {
         boolean(msaaState(t, n) & (STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_INVISIBLE));
       }
       break;
-    case UIA_IsContentElementPropertyId: boolean(n.Role != a11yRole::Separator); break;
-    case UIA_IsControlElementPropertyId: boolean(true); break;
-    case UIA_IsPasswordPropertyId: boolean(false); break;
+    case UIA_IsContentElementPropertyId:
+      boolean(n.Role != a11yRole::Separator);
+      break;
+    case UIA_IsControlElementPropertyId:
+      boolean(true);
+      break;
+    case UIA_IsPasswordPropertyId:
+      boolean(false);
+      break;
     // LiveSetting: Off 0, Polite 1.
-    case UIA_LiveSettingPropertyId: number(n.Live == a11yLive::Polite ? 1 : 0); break;
+    case UIA_LiveSettingPropertyId:
+      number(n.Live == a11yLive::Polite ? 1 : 0);
+      break;
     case UIA_AutomationIdPropertyId:
       if (n.Id != kA11yWindow) string("a11y." + std::to_string(n.Id));
       break;
-    case UIA_ValueValuePropertyId: string(n.Value); break;
+    case UIA_ValueValuePropertyId:
+      string(n.Value);
+      break;
     case UIA_ExpandCollapseExpandCollapseStatePropertyId:
       number((n.States & kA11yExpanded) ? 1 : 0);
       break;
-    case UIA_SelectionItemIsSelectedPropertyId: boolean(n.States & kA11ySelected); break;
-    default: break;  // the bounding rectangle: read anew through the fragment
+    case UIA_SelectionItemIsSelectedPropertyId:
+      boolean(n.States & kA11ySelected);
+      break;
+    default:
+      break;  // the bounding rectangle: read anew through the fragment
   }
   return v;
 }
@@ -192,7 +253,8 @@ constexpr long kNameProp = UIA_NamePropertyId, kValueProp = UIA_ValueValueProper
                kEnabledProp = UIA_IsEnabledPropertyId, kFocusProp = UIA_HasKeyboardFocusPropertyId,
                kExpandProp = UIA_ExpandCollapseExpandCollapseStatePropertyId,
                kSelectedProp = UIA_SelectionItemIsSelectedPropertyId,
-               kOffscreenProp = UIA_IsOffscreenPropertyId, kBoundsProp = UIA_BoundingRectanglePropertyId;
+               kOffscreenProp = UIA_IsOffscreenPropertyId,
+               kBoundsProp = UIA_BoundingRectanglePropertyId;
 
 winA11yEvent prop(a11yId node, long property, DWORD winEvent = 0) {
   return {node, kUiaPropertyChangedEvent, property, winEvent, {}};

@@ -20,7 +20,8 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) ||
+        riid == __uuidof(IAccessible)) {
       *out = static_cast<IAccessible*>(this);
     } else if (riid == __uuidof(IEnumVARIANT)) {
       // AccessibleChildren asks for the enumerator first; without it, it would take the
@@ -92,15 +93,14 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override {
     return text(child, out, [](const a11yNode& n) {
-      const bool hasValue = n.Role == a11yRole::Entry || n.Role == a11yRole::Log ||
-                            n.Role == a11yRole::ComboBox;
+      const bool hasValue =
+          n.Role == a11yRole::Entry || n.Role == a11yRole::Log || n.Role == a11yRole::ComboBox;
       return hasValue ? &n.Value : nullptr;
     });
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* out) override {
-    return text(child, out, [](const a11yNode& n) {
-      return n.Description.empty() ? nullptr : &n.Description;
-    });
+    return text(child, out,
+                [](const a11yNode& n) { return n.Description.empty() ? nullptr : &n.Description; });
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override {
     if (!out) return E_POINTER;
@@ -128,7 +128,9 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
     if (topic) *topic = 0;
     return S_FALSE;
   }
-  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* out) override { return none(out); }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* out) override {
+    return none(out);
+  }
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* out) override {
     if (!out) return E_POINTER;
     VariantInit(out);
@@ -181,7 +183,8 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
     }
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE accLocation(long* x, long* y, long* w, long* h, VARIANT child) override {
+  HRESULT STDMETHODCALLTYPE accLocation(long* x, long* y, long* w, long* h,
+                                        VARIANT child) override {
     if (!x || !y || !w || !h) return E_POINTER;
     a11ySnapshot t;
     const a11yNode* n = node(child, t);
@@ -200,7 +203,8 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
     if (!n) return t ? E_INVALIDARG : RPC_E_DISCONNECTED;
     a11yId to = 0;
     if (dir == NAVDIR_FIRSTCHILD || dir == NAVDIR_LASTCHILD) {
-      if (!n->Children.empty()) to = dir == NAVDIR_FIRSTCHILD ? n->Children.front() : n->Children.back();
+      if (!n->Children.empty())
+        to = dir == NAVDIR_FIRSTCHILD ? n->Children.front() : n->Children.back();
     } else if (dir == NAVDIR_NEXT || dir == NAVDIR_PREVIOUS) {
       const a11yNode* p = t->find(n->Parent);
       if (p) {

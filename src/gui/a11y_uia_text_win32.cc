@@ -22,12 +22,16 @@ bool isBoundary(std::wstring_view t, int pos, int unit) {
   const int len = int(t.size());
   if (pos <= 0 || pos >= len) return true;
   switch (unit) {
-    case kUnitCharacter: return true;
+    case kUnitCharacter:
+      return true;
     case kUnitFormat:
-    case kUnitWord: return space(t[size_t(pos - 1)]) && !space(t[size_t(pos)]);
+    case kUnitWord:
+      return space(t[size_t(pos - 1)]) && !space(t[size_t(pos)]);
     case kUnitLine:
-    case kUnitParagraph: return t[size_t(pos - 1)] == L'\n';
-    default: return false;  // page, document: only the ends
+    case kUnitParagraph:
+      return t[size_t(pos - 1)] == L'\n';
+    default:
+      return false;  // page, document: only the ends
   }
 }
 
@@ -63,7 +67,8 @@ int utf16Position(const std::string& utf8, int cp) {
 
 class uiaTextRange final : public ITextRangeProvider {
  public:
-  uiaTextRange(a11yShared s, a11yId id, int start, int end) : S(std::move(s)), Id(id), Start(start), End(end) {}
+  uiaTextRange(a11yShared s, a11yId id, int start, int end)
+      : S(std::move(s)), Id(id), Start(start), End(end) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
@@ -91,8 +96,8 @@ class uiaTextRange final : public ITextRangeProvider {
     *out = o->Id == Id && o->Start == Start && o->End == End;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CompareEndpoints(int endpoint, ITextRangeProvider* other, int otherEndpoint,
-                                             int* out) override {
+  HRESULT STDMETHODCALLTYPE CompareEndpoints(int endpoint, ITextRangeProvider* other,
+                                             int otherEndpoint, int* out) override {
     if (!out || !other) return E_POINTER;
     auto* o = static_cast<uiaTextRange*>(other);
     *out = at(endpoint) - o->at(otherEndpoint);
@@ -194,7 +199,8 @@ class uiaTextRange final : public ITextRangeProvider {
     End = degenerate ? pos : std::max(pos, textBoundary(t, pos, unit, +1));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE MoveEndpointByUnit(int endpoint, int unit, int count, int* out) override {
+  HRESULT STDMETHODCALLTYPE MoveEndpointByUnit(int endpoint, int unit, int count,
+                                               int* out) override {
     if (!out) return E_POINTER;
     *out = 0;
     std::wstring t;
@@ -215,7 +221,8 @@ class uiaTextRange final : public ITextRangeProvider {
     setEndpoint(endpoint, pos);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE MoveEndpointByRange(int endpoint, ITextRangeProvider* other, int otherEndpoint) override {
+  HRESULT STDMETHODCALLTYPE MoveEndpointByRange(int endpoint, ITextRangeProvider* other,
+                                                int otherEndpoint) override {
     if (!other) return E_POINTER;
     setEndpoint(endpoint, static_cast<uiaTextRange*>(other)->at(otherEndpoint));
     return S_OK;
@@ -308,7 +315,8 @@ class uiaText final : public ITextProvider {
     if (FAILED(hr)) return hr;
     return oneRange(all, out);
   }
-  HRESULT STDMETHODCALLTYPE RangeFromChild(IRawElementProviderSimple*, ITextRangeProvider** out) override {
+  HRESULT STDMETHODCALLTYPE RangeFromChild(IRawElementProviderSimple*,
+                                           ITextRangeProvider** out) override {
     if (out) *out = nullptr;
     return kUiaInvalidOperation;  // the text has no embedded elements
   }

@@ -5,7 +5,8 @@
 // The control patterns a node offers follow its role: Invoke (buttons), Value (the entry, the
 // log read-only, the drop-down's chosen text), ExpandCollapse and Selection (the drop-down),
 // SelectionItem (its options), Grid and Table (the result grid), GridItem, TableItem and
-// ScrollItem (its row headers and cells), Text (the entry and the log: a11y_uia_text_win32.cc).
+// ScrollItem (its row headers and cells: a11y_uia_table_win32.cc), Text (the entry and the
+// log: a11y_uia_text_win32.cc).
 #include <atomic>
 #include <vector>
 
@@ -16,10 +17,6 @@
 namespace zel {
 namespace {
 
-bool isTableItem(const a11yNode& n) {
-  return (n.Role == a11yRole::Cell || n.Role == a11yRole::RowHeader) && n.Row >= 0;
-}
-
 class uiaProvider final : public IRawElementProviderSimple,
                           public IRawElementProviderFragment,
                           public IRawElementProviderFragmentRoot,
@@ -27,12 +24,7 @@ class uiaProvider final : public IRawElementProviderSimple,
                           public IValueProvider,
                           public IExpandCollapseProvider,
                           public ISelectionProvider,
-                          public ISelectionItemProvider,
-                          public IGridProvider,
-                          public IGridItemProvider,
-                          public ITableProvider,
-                          public ITableItemProvider,
-                          public IScrollItemProvider {
+                          public ISelectionItemProvider {
  public:
   uiaProvider(a11yShared s, a11yId id) : S(std::move(s)), Id(id) {}
 
@@ -56,16 +48,6 @@ class uiaProvider final : public IRawElementProviderSimple,
       *out = static_cast<ISelectionProvider*>(this);
     } else if (riid == __uuidof(ISelectionItemProvider)) {
       *out = static_cast<ISelectionItemProvider*>(this);
-    } else if (riid == __uuidof(IGridProvider)) {
-      *out = static_cast<IGridProvider*>(this);
-    } else if (riid == __uuidof(IGridItemProvider)) {
-      *out = static_cast<IGridItemProvider*>(this);
-    } else if (riid == __uuidof(ITableProvider)) {
-      *out = static_cast<ITableProvider*>(this);
-    } else if (riid == __uuidof(ITableItemProvider)) {
-      *out = static_cast<ITableItemProvider*>(this);
-    } else if (riid == __uuidof(IScrollItemProvider)) {
-      *out = static_cast<IScrollItemProvider*>(this);
     } else {
       return E_NOINTERFACE;
     }
@@ -94,30 +76,42 @@ class uiaProvider final : public IRawElementProviderSimple,
     if (!n) return kUiaElementNotAvailable;
     bool has = false;
     switch (pattern) {
-      case UIA_InvokePatternId: has = n->Role == a11yRole::PushButton; break;
-      case UIA_ValuePatternId:
-        has = n->Role == a11yRole::Entry || n->Role == a11yRole::Log || n->Role == a11yRole::ComboBox;
+      case UIA_InvokePatternId:
+        has = n->Role == a11yRole::PushButton;
         break;
-      case UIA_ExpandCollapsePatternId: has = n->Role == a11yRole::ComboBox; break;
+      case UIA_ValuePatternId:
+        has =
+            n->Role == a11yRole::Entry || n->Role == a11yRole::Log || n->Role == a11yRole::ComboBox;
+        break;
+      case UIA_ExpandCollapsePatternId:
+        has = n->Role == a11yRole::ComboBox;
+        break;
       case UIA_SelectionPatternId:
         has = n->Role == a11yRole::ComboBox || n->Role == a11yRole::List;
         break;
-      case UIA_SelectionItemPatternId: has = n->Role == a11yRole::ListItem; break;
+      case UIA_SelectionItemPatternId:
+        has = n->Role == a11yRole::ListItem;
+        break;
       case UIA_GridPatternId:
-      case UIA_TablePatternId: has = n->Role == a11yRole::Table; break;
+      case UIA_TablePatternId:
+        if (n->Role == a11yRole::Table) *out = newUiaTablePattern(S, Id);
+        return S_OK;
       case UIA_GridItemPatternId:
       case UIA_TableItemPatternId:
-      case UIA_ScrollItemPatternId: has = isTableItem(*n); break;
-      default: break;
+      case UIA_ScrollItemPatternId:
+        if (isTableItem(*n)) *out = newUiaTablePattern(S, Id);
+        return S_OK;
+      default:
+        break;
     }
-    if (pattern == UIA_TextPatternId &&
-        (n->Role == a11yRole::Entry || n->Role == a11yRole::Log)) {
+    if (pattern == UIA_TextPatternId && (n->Role == a11yRole::Entry || n->Role == a11yRole::Log)) {
       *out = newUiaTextProvider(S, Id);
       return S_OK;
     }
     if (!has) return S_OK;
     return QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(out)) == S_OK
-               ? S_OK : E_NOINTERFACE;
+               ? S_OK
+               : E_NOINTERFACE;
   }
   HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID prop, VARIANT* out) override {
     if (!out) return E_POINTER;
@@ -142,7 +136,8 @@ class uiaProvider final : public IRawElementProviderSimple,
   }
 
   // IRawElementProviderFragment
-  HRESULT STDMETHODCALLTYPE Navigate(enum NavigateDirection dir, IRawElementProviderFragment** out) override {
+  HRESULT STDMETHODCALLTYPE Navigate(enum NavigateDirection dir,
+                                     IRawElementProviderFragment** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     a11ySnapshot t;
@@ -150,9 +145,15 @@ class uiaProvider final : public IRawElementProviderSimple,
     if (!n) return kUiaElementNotAvailable;
     a11yId to = 0;
     switch (dir) {
-      case NavigateDirection_Parent: to = n->Parent; break;
-      case NavigateDirection_FirstChild: if (!n->Children.empty()) to = n->Children.front(); break;
-      case NavigateDirection_LastChild: if (!n->Children.empty()) to = n->Children.back(); break;
+      case NavigateDirection_Parent:
+        to = n->Parent;
+        break;
+      case NavigateDirection_FirstChild:
+        if (!n->Children.empty()) to = n->Children.front();
+        break;
+      case NavigateDirection_LastChild:
+        if (!n->Children.empty()) to = n->Children.back();
+        break;
       case NavigateDirection_NextSibling:
       case NavigateDirection_PreviousSibling: {
         const a11yNode* p = t->find(n->Parent);
@@ -216,13 +217,15 @@ class uiaProvider final : public IRawElementProviderSimple,
     if (!out) return E_POINTER;
     *out = nullptr;
     IRawElementProviderSimple* root = newUiaProvider(S, kA11yWindow);
-    HRESULT hr = root->QueryInterface(__uuidof(IRawElementProviderFragmentRoot), reinterpret_cast<void**>(out));
+    HRESULT hr = root->QueryInterface(__uuidof(IRawElementProviderFragmentRoot),
+                                      reinterpret_cast<void**>(out));
     root->Release();
     return hr;
   }
 
   // IRawElementProviderFragmentRoot
-  HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** out) override {
+  HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y,
+                                                     IRawElementProviderFragment** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     a11ySnapshot t = S->tree();
@@ -303,7 +306,7 @@ class uiaProvider final : public IRawElementProviderSimple,
       const a11yNode* list = t->find(o.Parent);
       if (list && (list->Id == Id || list->Parent == Id)) chosen.push_back(o.Id);
     }
-    return providers(chosen, out);
+    return uiaProviderArray(S, chosen, out);
   }
   HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* out) override {
     if (!out) return E_POINTER;
@@ -346,80 +349,6 @@ class uiaProvider final : public IRawElementProviderSimple,
     return S_OK;
   }
 
-  // IGridProvider (the result grid: data rows only; the header row is its column headers)
-  HRESULT STDMETHODCALLTYPE GetItem(int row, int column, IRawElementProviderSimple** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    a11ySnapshot t;
-    const a11yNode* n = self(t);
-    if (!n) return kUiaElementNotAvailable;
-    for (const a11yNode& c : t->Nodes) {
-      if (isTableItem(c) && c.Row == row && c.Column == column && inside(*t, c, Id)) {
-        *out = newUiaProvider(S, c.Id);
-        return S_OK;
-      }
-    }
-    return E_INVALIDARG;
-  }
-  HRESULT STDMETHODCALLTYPE get_RowCount(int* out) override { return number(out, &a11yNode::RowCount); }
-  HRESULT STDMETHODCALLTYPE get_ColumnCount(int* out) override { return number(out, &a11yNode::ColumnCount); }
-
-  // IGridItemProvider
-  HRESULT STDMETHODCALLTYPE get_Row(int* out) override { return number(out, &a11yNode::Row); }
-  HRESULT STDMETHODCALLTYPE get_Column(int* out) override { return number(out, &a11yNode::Column); }
-  HRESULT STDMETHODCALLTYPE get_RowSpan(int* out) override { return one(out); }
-  HRESULT STDMETHODCALLTYPE get_ColumnSpan(int* out) override { return one(out); }
-  HRESULT STDMETHODCALLTYPE get_ContainingGrid(IRawElementProviderSimple** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    a11ySnapshot t;
-    const a11yNode* n = self(t);
-    if (!n) return kUiaElementNotAvailable;
-    for (const a11yNode* p = t->find(n->Parent); p; p = t->find(p->Parent)) {
-      if (p->Role == a11yRole::Table) {
-        *out = newUiaProvider(S, p->Id);
-        break;
-      }
-    }
-    return S_OK;
-  }
-
-  // ITableProvider
-  HRESULT STDMETHODCALLTYPE GetRowHeaders(SAFEARRAY** out) override {
-    return headers(out, [](const a11yNode& h, const a11yNode&) {
-      return h.Role == a11yRole::RowHeader && h.Row >= 0;
-    }, /*fromTable=*/true);
-  }
-  HRESULT STDMETHODCALLTYPE GetColumnHeaders(SAFEARRAY** out) override {
-    return headers(out, [](const a11yNode& h, const a11yNode&) {
-      return h.Role == a11yRole::ColumnHeader;
-    }, /*fromTable=*/true);
-  }
-  HRESULT STDMETHODCALLTYPE get_RowOrColumnMajor(int* out) override {
-    if (!out) return E_POINTER;
-    *out = kUiaRowMajor;
-    return S_OK;
-  }
-
-  // ITableItemProvider
-  HRESULT STDMETHODCALLTYPE GetRowHeaderItems(SAFEARRAY** out) override {
-    return headers(out, [](const a11yNode& h, const a11yNode& me) {
-      return h.Role == a11yRole::RowHeader && h.Row == me.Row && h.Id != me.Id;
-    }, false);
-  }
-  HRESULT STDMETHODCALLTYPE GetColumnHeaderItems(SAFEARRAY** out) override {
-    return headers(out, [](const a11yNode& h, const a11yNode& me) {
-      return h.Role == a11yRole::ColumnHeader && h.Column == me.Column;
-    }, false);
-  }
-
-  // IScrollItemProvider
-  HRESULT STDMETHODCALLTYPE ScrollIntoView() override {
-    a11ySnapshot t;
-    if (!self(t)) return kUiaElementNotAvailable;
-    return request({Id, a11yAction::ScrollIntoView, -1, {}});
-  }
-
  private:
   const a11yNode* self(a11ySnapshot& t) const {
     t = S->tree();
@@ -432,7 +361,9 @@ class uiaProvider final : public IRawElementProviderSimple,
     p->Release();
     return f;
   }
-  HRESULT request(a11yRequest r) const { return S->post(std::move(r)) ? S_OK : kUiaElementNotAvailable; }
+  HRESULT request(a11yRequest r) const {
+    return S->post(std::move(r)) ? S_OK : kUiaElementNotAvailable;
+  }
   HRESULT expandOrCollapse(a11yAction a) {
     a11ySnapshot t;
     const a11yNode* n = self(t);
@@ -441,55 +372,6 @@ class uiaProvider final : public IRawElementProviderSimple,
     if (!(n->States & kA11yEnabled)) return kUiaElementNotEnabled;
     return request({Id, a, -1, {}});
   }
-  HRESULT number(int* out, int a11yNode::*field) {
-    if (!out) return E_POINTER;
-    a11ySnapshot t;
-    const a11yNode* n = self(t);
-    if (!n) return kUiaElementNotAvailable;
-    *out = n->*field;
-    return S_OK;
-  }
-  HRESULT one(int* out) {
-    if (!out) return E_POINTER;
-    *out = 1;
-    return S_OK;
-  }
-  static bool inside(const a11yTree& t, const a11yNode& n, a11yId top) {
-    for (const a11yNode* p = t.find(n.Parent); p; p = t.find(p->Parent)) {
-      if (p->Id == top) return true;
-    }
-    return false;
-  }
-  // The header nodes of this node's table (or of this table) that `pick` takes.
-  template <typename Pick>
-  HRESULT headers(SAFEARRAY** out, Pick pick, bool fromTable) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    a11ySnapshot t;
-    const a11yNode* n = self(t);
-    if (!n) return kUiaElementNotAvailable;
-    a11yId table = fromTable ? Id : 0;
-    for (const a11yNode* p = t->find(n->Parent); p && !table; p = t->find(p->Parent)) {
-      if (p->Role == a11yRole::Table) table = p->Id;
-    }
-    std::vector<a11yId> ids;
-    for (const a11yNode& h : t->Nodes) {
-      if (pick(h, *n) && table && inside(*t, h, table)) ids.push_back(h.Id);
-    }
-    return providers(ids, out);
-  }
-  HRESULT providers(const std::vector<a11yId>& ids, SAFEARRAY** out) const {
-    SAFEARRAY* a = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(ids.size()));
-    if (!a) return E_OUTOFMEMORY;
-    for (LONG i = 0; i < LONG(ids.size()); ++i) {
-      IRawElementProviderSimple* p = newUiaProvider(S, ids[size_t(i)]);
-      SafeArrayPutElement(a, &i, static_cast<IUnknown*>(p));  // takes its own reference
-      p->Release();
-    }
-    *out = a;
-    return S_OK;
-  }
-
   std::atomic<ULONG> Refs{1};
   a11yShared S;
   a11yId Id;

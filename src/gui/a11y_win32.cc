@@ -18,8 +18,8 @@ struct a11yAdapter {
   a11yShared S;
   WNDPROC Previous = nullptr;
   IRawElementProviderSimple* Root = nullptr;  // the fragment root handed to UI Automation
-  a11ySnapshot Last;                           // the snapshot before the newest (old values)
-  bool ComJoined = false;                      // this thread's CoInitializeEx is ours to undo
+  a11ySnapshot Last;                          // the snapshot before the newest (old values)
+  bool ComJoined = false;                     // this thread's CoInitializeEx is ours to undo
 };
 
 namespace {
@@ -107,7 +107,8 @@ void raiseUia(a11yAdapter* a, const a11yTree& now, const winA11yEvent& e) {
     case kUiaLiveRegionChangedEvent:
       if (u.RaiseAutomationEvent) u.RaiseAutomationEvent(p, EVENTID(e.UiaEvent));
       break;
-    default: break;
+    default:
+      break;
   }
   p->Release();
 }

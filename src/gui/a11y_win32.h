@@ -69,7 +69,7 @@ struct winA11yEvent {
   long UiaEvent = 0;     // UIA_AutomationPropertyChangedEventId (20004) or one of the above
   long UiaProperty = 0;  // with a property change: which property
   DWORD WinEvent = 0;
-  std::string Text;      // with a notification: what to say
+  std::string Text;  // with a notification: what to say
   bool operator==(const winA11yEvent&) const = default;
 };
 constexpr long kUiaPropertyChangedEvent = 20004;
@@ -101,10 +101,12 @@ using uiaNotifyFn = HRESULT(WINAPI*)(IRawElementProviderSimple*, int kind, int p
 // The functions of uiautomationcore.dll the adapter uses, looked up at run time: the import
 // library is not part of this toolchain, and a PC without the DLL still gets MSAA.
 struct uiaApi {
-  LRESULT(WINAPI* ReturnRawElementProvider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
+  LRESULT(WINAPI* ReturnRawElementProvider)
+  (HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
   HRESULT(WINAPI* HostProviderFromHwnd)(HWND, IRawElementProviderSimple**) = nullptr;
   HRESULT(WINAPI* RaiseAutomationEvent)(IRawElementProviderSimple*, EVENTID) = nullptr;
-  HRESULT(WINAPI* RaisePropertyChanged)(IRawElementProviderSimple*, PROPERTYID, VARIANT, VARIANT) = nullptr;
+  HRESULT(WINAPI* RaisePropertyChanged)
+  (IRawElementProviderSimple*, PROPERTYID, VARIANT, VARIANT) = nullptr;
   HRESULT(WINAPI* RaiseStructureChanged)(IRawElementProviderSimple*, int, int*, int) = nullptr;
   BOOL(WINAPI* ClientsAreListening)() = nullptr;
   HRESULT(WINAPI* DisconnectProvider)(IRawElementProviderSimple*) = nullptr;
@@ -139,6 +141,12 @@ struct a11yWinShared {
 };
 using a11yShared = std::shared_ptr<a11yWinShared>;
 
+// The Grid and Table patterns of the grid, GridItem, TableItem and ScrollItem of its row
+// headers and cells (isTableItem): one object for node `id`, one reference held.
+IUnknown* newUiaTablePattern(const a11yShared& s, a11yId id);
+bool isTableItem(const a11yNode& n);
+// The UI Automation providers of `ids`, as a SAFEARRAY of VT_UNKNOWN.
+HRESULT uiaProviderArray(const a11yShared& s, const std::vector<a11yId>& ids, SAFEARRAY** out);
 // The Text pattern of node `id` (the entry, the log): an ITextProvider, one reference held.
 IUnknown* newUiaTextProvider(const a11yShared& s, a11yId id);
 // Text units (UI Automation's TextUnit) in a UTF-16 text: the boundary after `pos` (dir > 0,

@@ -34,15 +34,16 @@ constexpr a11yId kOpt0 = 200, kOpt1 = 201, kHdrZiel = 300, kHdrDns = 301, kRow0 
 a11yTree sampleTree() {
   a11yTree t;
   auto& v = t.Nodes;
-  v.push_back(node(kA11yWindow, 0, a11yRole::Window, "",
-                   0, {kA11yDepartment, kA11yStart, kA11yEnd, kA11yStatus, kA11yGrid}));
+  v.push_back(node(kA11yWindow, 0, a11yRole::Window, "", 0,
+                   {kA11yDepartment, kA11yStart, kA11yEnd, kA11yStatus, kA11yGrid}));
   v[0].Bounds = {0, 0, 860, 640};
   v.push_back(node(kA11yDepartment, kA11yWindow, a11yRole::ComboBox, "Fachbereich",
                    kA11yFocusable | kA11yEnabled | kA11yExpandable | kA11yExpanded,
                    {kA11yDepartmentList}));
   v.back().Value = "B";
   v.push_back(node(kA11yDepartmentList, kA11yDepartment, a11yRole::List, "", 0, {kOpt0, kOpt1}));
-  v.push_back(node(kOpt0, kA11yDepartmentList, a11yRole::ListItem, "A", kA11ySelectable | kA11yEnabled));
+  v.push_back(
+      node(kOpt0, kA11yDepartmentList, a11yRole::ListItem, "A", kA11ySelectable | kA11yEnabled));
   v.push_back(node(kOpt1, kA11yDepartmentList, a11yRole::ListItem, "B",
                    kA11ySelectable | kA11ySelected | kA11yEnabled));
   v.push_back(node(kA11yStart, kA11yWindow, a11yRole::PushButton, "Messung starten",
@@ -116,9 +117,11 @@ TEST(A11yWin32Map, States) {
        STATE_SYSTEM_COLLAPSED | STATE_SYSTEM_UNAVAILABLE},
       {"chosen option", kOpt1, STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_SELECTED, 0},
       {"other option", kOpt0, STATE_SYSTEM_SELECTABLE, STATE_SYSTEM_SELECTED},
-      {"enabled button", kA11yStart, STATE_SYSTEM_FOCUSABLE, STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSED},
+      {"enabled button", kA11yStart, STATE_SYSTEM_FOCUSABLE,
+       STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSED},
       {"disabled button", kA11yEnd, STATE_SYSTEM_UNAVAILABLE, 0},
-      {"status: live, never unavailable", kA11yStatus, STATE_SYSTEM_MARQUEED, STATE_SYSTEM_UNAVAILABLE},
+      {"status: live, never unavailable", kA11yStatus, STATE_SYSTEM_MARQUEED,
+       STATE_SYSTEM_UNAVAILABLE},
       {"cell: plain text", kCell0, 0, STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE},
   };
   for (const Case& c : cases) {
@@ -146,32 +149,54 @@ TEST(A11yWin32Map, Events) {
     bool Notifications;
     std::vector<winA11yEvent> Want;
   } cases[] = {
-      {"focus", {a11yEventKind::FocusMoved, 7, 0, {}}, true,
+      {"focus",
+       {a11yEventKind::FocusMoved, 7, 0, {}},
+       true,
        {{7, kUiaFocusChangedEvent, 0, EVENT_OBJECT_FOCUS, {}}}},
-      {"name", {a11yEventKind::NameChanged, 7, 0, {}}, true,
+      {"name",
+       {a11yEventKind::NameChanged, 7, 0, {}},
+       true,
        {{7, kChanged, UIA_NamePropertyId, EVENT_OBJECT_NAMECHANGE, {}}}},
-      {"value", {a11yEventKind::ValueChanged, 7, 0, {}}, true,
+      {"value",
+       {a11yEventKind::ValueChanged, 7, 0, {}},
+       true,
        {{7, kChanged, UIA_ValueValuePropertyId, EVENT_OBJECT_VALUECHANGE, {}}}},
-      {"enabled and expanded flip", {a11yEventKind::StatesChanged, 7, kA11yEnabled | kA11yExpanded, {}}, true,
+      {"enabled and expanded flip",
+       {a11yEventKind::StatesChanged, 7, kA11yEnabled | kA11yExpanded, {}},
+       true,
        {{7, kChanged, UIA_IsEnabledPropertyId, 0, {}},
         {7, kChanged, UIA_ExpandCollapseExpandCollapseStatePropertyId, 0, {}},
         {7, 0, 0, EVENT_OBJECT_STATECHANGE, {}}}},
-      {"focus and selection states", {a11yEventKind::StatesChanged, 7, kA11yFocused | kA11ySelected, {}}, true,
+      {"focus and selection states",
+       {a11yEventKind::StatesChanged, 7, kA11yFocused | kA11ySelected, {}},
+       true,
        {{7, kChanged, UIA_HasKeyboardFocusPropertyId, 0, {}},
         {7, kChanged, UIA_SelectionItemIsSelectedPropertyId, 0, {}},
         {7, 0, 0, EVENT_OBJECT_STATECHANGE, {}}}},
-      {"busy only: MSAA alone", {a11yEventKind::StatesChanged, 7, kA11yBusy, {}}, true,
+      {"busy only: MSAA alone",
+       {a11yEventKind::StatesChanged, 7, kA11yBusy, {}},
+       true,
        {{7, 0, 0, EVENT_OBJECT_STATECHANGE, {}}}},
-      {"caret", {a11yEventKind::CaretMoved, 7, 0, {}}, true,
+      {"caret",
+       {a11yEventKind::CaretMoved, 7, 0, {}},
+       true,
        {{7, kUiaTextSelectionChangedEvent, 0, 0, {}}}},
-      {"children", {a11yEventKind::ChildrenChanged, 7, 0, {}}, true,
+      {"children",
+       {a11yEventKind::ChildrenChanged, 7, 0, {}},
+       true,
        {{7, kUiaStructureChangedEvent, 0, EVENT_OBJECT_REORDER, {}}}},
-      {"bounds", {a11yEventKind::BoundsChanged, 7, 0, {}}, true,
+      {"bounds",
+       {a11yEventKind::BoundsChanged, 7, 0, {}},
+       true,
        {{7, kChanged, UIA_BoundingRectanglePropertyId, EVENT_OBJECT_LOCATIONCHANGE, {}}}},
-      {"announcement with notifications", {a11yEventKind::Announcement, 7, 0, "Messung läuft …"}, true,
+      {"announcement with notifications",
+       {a11yEventKind::Announcement, 7, 0, "Messung läuft …"},
+       true,
        {{7, kUiaNotificationEvent, 0, 0, "Messung läuft …"},
         {7, 0, 0, kEventObjectLiveRegionChanged, {}}}},
-      {"announcement without (Windows 7, 8)", {a11yEventKind::Announcement, 7, 0, "Messung läuft …"}, false,
+      {"announcement without (Windows 7, 8)",
+       {a11yEventKind::Announcement, 7, 0, "Messung läuft …"},
+       false,
        {{7, kUiaLiveRegionChangedEvent, 0, kEventObjectLiveRegionChanged, {}}}},
   };
   for (const Case& c : cases) {
@@ -183,11 +208,13 @@ TEST(A11yWin32Map, Events) {
   a11yTree t = sampleTree();
   a11yNode entry = node(kA11yDescription, kA11yWindow, a11yRole::Entry, "Beschreibung");
   t.Nodes.push_back(entry);
-  EXPECT_EQ(mapA11yEvents(t, {{a11yEventKind::ValueChanged, kA11yDescription, 0, {}}}, true),
-            (std::vector<winA11yEvent>{
-                {kA11yDescription, kChanged, UIA_ValueValuePropertyId, EVENT_OBJECT_VALUECHANGE, {}},
-                {kA11yDescription, kUiaTextChangedEvent, 0, 0, {}}}));
-  EXPECT_EQ(mapA11yEvents(t, {{a11yEventKind::ValueChanged, kA11yDepartment, 0, {}}}, true).size(), 1u);
+  EXPECT_EQ(
+      mapA11yEvents(t, {{a11yEventKind::ValueChanged, kA11yDescription, 0, {}}}, true),
+      (std::vector<winA11yEvent>{
+          {kA11yDescription, kChanged, UIA_ValueValuePropertyId, EVENT_OBJECT_VALUECHANGE, {}},
+          {kA11yDescription, kUiaTextChangedEvent, 0, 0, {}}}));
+  EXPECT_EQ(mapA11yEvents(t, {{a11yEventKind::ValueChanged, kA11yDepartment, 0, {}}}, true).size(),
+            1u);
 }
 
 TEST(A11yWin32Map, DefaultActionsAndHitTest) {
@@ -257,7 +284,9 @@ TEST(A11yWin32Msaa, ReadsTheTreeAndPresses) {
     SCOPED_TRACE(i);
     ASSERT_EQ(kids[size_t(i)].vt, VT_DISPATCH);
     IAccessible* child = nullptr;
-    ASSERT_EQ(kids[size_t(i)].pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&child)), S_OK);
+    ASSERT_EQ(kids[size_t(i)].pdispVal->QueryInterface(__uuidof(IAccessible),
+                                                       reinterpret_cast<void**>(&child)),
+              S_OK);
     BSTR name = nullptr;
     child->get_accName(childId(CHILDID_SELF), &name);
     EXPECT_EQ(bstrText(name), want[i].Name);
@@ -318,7 +347,9 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
   fixture f;
   IRawElementProviderSimple* root = newUiaProvider(f.S, kA11yWindow);
   IRawElementProviderFragment* frag = nullptr;
-  ASSERT_EQ(root->QueryInterface(__uuidof(IRawElementProviderFragment), reinterpret_cast<void**>(&frag)), S_OK);
+  ASSERT_EQ(
+      root->QueryInterface(__uuidof(IRawElementProviderFragment), reinterpret_cast<void**>(&frag)),
+      S_OK);
 
   // First child: the drop-down, a combo box named by its label, expandable.
   IRawElementProviderFragment* first = nullptr;
@@ -337,7 +368,9 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
   ASSERT_EQ(combo->GetPatternProvider(UIA_ExpandCollapsePatternId, &pattern), S_OK);
   ASSERT_NE(pattern, nullptr);
   IExpandCollapseProvider* ec = nullptr;
-  ASSERT_EQ(pattern->QueryInterface(__uuidof(IExpandCollapseProvider), reinterpret_cast<void**>(&ec)), S_OK);
+  ASSERT_EQ(
+      pattern->QueryInterface(__uuidof(IExpandCollapseProvider), reinterpret_cast<void**>(&ec)),
+      S_OK);
   int state = -1;
   ec->get_ExpandCollapseState(&state);
   EXPECT_EQ(state, kUiaExpanded);
@@ -415,7 +448,8 @@ TEST(A11yWin32Uia, FragmentsAndPatterns) {
   }
   EXPECT_EQ(c0->GetPropertyValue(UIA_NamePropertyId, &v), kUiaElementNotAvailable);
 
-  for (IUnknown* u : std::initializer_list<IUnknown*>{c0, cell, grid, start, next, combo, first, frag, root}) {
+  for (IUnknown* u :
+       std::initializer_list<IUnknown*>{c0, cell, grid, start, next, combo, first, frag, root}) {
     u->Release();
   }
 }

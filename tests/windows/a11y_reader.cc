@@ -95,7 +95,8 @@ accNode readAcc(IAccessible* acc, int depth = 0) {
     VARIANT& k = kids[size_t(i)];
     IAccessible* child = nullptr;
     if (k.vt == VT_DISPATCH && k.pdispVal &&
-        k.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&child)) == S_OK) {
+        k.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&child)) ==
+            S_OK) {
       n.Kids.push_back(readAcc(child, depth + 1));
     }
     VariantClear(&k);
@@ -127,7 +128,8 @@ const accNode* findAcc(const accNode& n, long role, const std::string& name = "\
 accNode readWindow(HWND w) {
   IAccessible* acc = nullptr;
   if (FAILED(AccessibleObjectFromWindow(w, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
-                                        reinterpret_cast<void**>(&acc))) || !acc) {
+                                        reinterpret_cast<void**>(&acc))) ||
+      !acc) {
     return {};
   }
   return readAcc(acc);
@@ -144,7 +146,9 @@ bool waitTree(HWND w, int tenths, accNode& out, const std::function<bool(const a
 
 // ---- UI Automation's flat client API (looked up at run time, as no import library has it) --
 
-struct uiaCondition { int Type; };  // ConditionType_True = 0
+struct uiaCondition {
+  int Type;
+};  // ConditionType_True = 0
 struct uiaCacheRequest {
   uiaCondition* ViewCondition;
   int Scope;  // TreeScope_Element = 1
@@ -157,7 +161,8 @@ struct uiaCacheRequest {
 using HNODE = void*;
 struct uiaClient {
   HRESULT(WINAPI* NodeFromHandle)(HWND, HNODE*) = nullptr;
-  HRESULT(WINAPI* Navigate)(HNODE, int, uiaCondition*, uiaCacheRequest*, SAFEARRAY**, BSTR*) = nullptr;
+  HRESULT(WINAPI* Navigate)
+  (HNODE, int, uiaCondition*, uiaCacheRequest*, SAFEARRAY**, BSTR*) = nullptr;
   HRESULT(WINAPI* GetPropertyValue)(HNODE, int, VARIANT*) = nullptr;
   HRESULT(WINAPI* NodeFromVariant)(VARIANT*, HNODE*) = nullptr;
   BOOL(WINAPI* NodeRelease)(HNODE) = nullptr;
@@ -267,12 +272,15 @@ bool sawEvent(DWORD event, const std::string& name = "\x01") {
   return false;
 }
 
-bool usable(const accNode* n) { return n && !(n->State & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE)); }
+bool usable(const accNode* n) {
+  return n && !(n->State & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE));
+}
 
 void press(const accNode* n, const char* what) {
   if (!n) fail(std::string(what) + " not in the tree");
   HRESULT hr = n->Acc->accDoDefaultAction(self());
-  if (FAILED(hr)) fail(std::string("accDoDefaultAction on ") + what + " failed: " + std::to_string(hr));
+  if (FAILED(hr))
+    fail(std::string("accDoDefaultAction on ") + what + " failed: " + std::to_string(hr));
   std::printf("pressed %s\n", what);
 }
 
@@ -332,7 +340,8 @@ int main() {
 
   // 3. Choose the first department: open the drop-down, take its first option.
   press(findAcc(t, ROLE_SYSTEM_COMBOBOX, "Fachbereich"), "the drop-down");
-  if (!waitTree(gWindow, 100, t, [](const accNode& r) { return findAcc(r, ROLE_SYSTEM_LISTITEM); })) {
+  if (!waitTree(gWindow, 100, t,
+                [](const accNode& r) { return findAcc(r, ROLE_SYSTEM_LISTITEM); })) {
     dump(t);
     fail("MSAA: the open drop-down shows no options");
   }
@@ -383,11 +392,13 @@ int main() {
       }
     }
     if (!cells.empty() || rowHeader) {
-      if (!rowHeader || cells.size() != 7) fail("MSAA: a grid row without its row header and 7 cells");
+      if (!rowHeader || cells.size() != 7)
+        fail("MSAA: a grid row without its row header and 7 cells");
       ++rows;
     }
   }
-  const std::vector<std::string> want = {"Ziel", "DNS", "Ping", "HTTP", "HTTPS", "TCP", "Up", "Down"};
+  const std::vector<std::string> want = {"Ziel",  "DNS", "Ping", "HTTP",
+                                         "HTTPS", "TCP", "Up",   "Down"};
   if (headers != want) fail("MSAA: the grid's column headers differ");
   if (rows < 1) fail("MSAA: the grid has no target rows");
   std::printf("grid: %d rows\n", rows);
