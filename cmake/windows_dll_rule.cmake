@@ -11,7 +11,7 @@
 #   so a post-link step does (windows_load_config.py).
 # tests/windows/check_exe.py checks the result.
 set(ZEL_WIN_DELAYED_DLLS bcrypt crypt32 iphlpapi netapi32 opengl32 secur32 userenv winmm version dwmapi
-    uxtheme comctl32 dbghelp d3d9 d3d11 dxgi d3dcompiler_47)
+    uxtheme comctl32 dbghelp d3d9 d3d11 dxgi d3dcompiler_47 oleacc)
 find_program(ZEL_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
 find_program(ZEL_MINGW_NM NAMES x86_64-w64-mingw32-nm REQUIRED)
 set(ZEL_DELAYIMP_DIR ${PROJECT_BINARY_DIR}/delayimp)

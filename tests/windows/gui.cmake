@@ -32,4 +32,24 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
     COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/no_window.sh wine ${PROJECT_BINARY_DIR}/wine-app.sh ${wmclose}
             ${PROJECT_BINARY_DIR}/gui-artifacts)
   set_tests_properties(wine_gui_no_window PROPERTIES LABELS "win;gui" TIMEOUT 120 RUN_SERIAL TRUE)
+
+  # A screen reader's view: a reader built for Windows reads the window through MSAA and UI
+  # Automation and runs it to "Ende" through MSAA's default action (a11y_reader.cc); once the
+  # real window against the stand-in world, once the adapter alone over a scripted tree
+  # (a11y_host.cc), which shows a fault of the adapter apart from the tree's builder and the run.
+  add_executable(zel_a11y_reader ${CMAKE_CURRENT_LIST_DIR}/a11y_reader.cc)
+  target_link_libraries(zel_a11y_reader PRIVATE oleacc oleaut32 ole32 shell32)
+  add_executable(zel_a11y_host ${CMAKE_CURRENT_LIST_DIR}/a11y_host.cc)
+  target_link_libraries(zel_a11y_host PRIVATE zel_gui)
+  set_target_properties(zel_a11y_reader zel_a11y_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  add_test(NAME wine_gui_a11y_reader
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/a11y_reader.sh window ${PROJECT_BINARY_DIR}/wine-app.sh
+            $<TARGET_FILE:zel_a11y_reader> ${PROJECT_BINARY_DIR}/gui-artifacts)
+  set_tests_properties(wine_gui_a11y_reader PROPERTIES LABELS "win;gui" TIMEOUT 300 RUN_SERIAL TRUE
+                       RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1;WINEPREFIX=${ZEL_WINEPREFIX}")
+  add_test(NAME wine_gui_a11y_adapter
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/a11y_reader.sh host $<TARGET_FILE:zel_a11y_host>
+            $<TARGET_FILE:zel_a11y_reader> ${PROJECT_BINARY_DIR}/gui-artifacts)
+  set_tests_properties(wine_gui_a11y_adapter PROPERTIES LABELS "win;gui" TIMEOUT 120 RUN_SERIAL TRUE
+                       ENVIRONMENT "ZEL_GUI_INNER=1;WINEPREFIX=${ZEL_WINEPREFIX}")
 endif()
