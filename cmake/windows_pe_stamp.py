@@ -3,7 +3,10 @@
 
 The linker writes the time of the link into the COFF file header (and, where present, into the
 debug, export and resource directories); this sets every one of them to EPOCH (seconds since
-1970, UTC) and recomputes the optional header's checksum over the result.
+1970, UTC). It also pads the file with zero bytes to a multiple of 8 and recomputes the optional
+header's checksum over the result: that is what osslsigncode does to a file before it appends a
+signature, so `osslsigncode remove-signature` on the signed release gives back these very bytes
+and an administrator can compare the release with a build of their own.
 Usage: windows_pe_stamp.py EXE EPOCH"""
 import sys
 
@@ -31,9 +34,10 @@ def stamp_resources(directory):
 if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
     stamp_resources(pe.DIRECTORY_ENTRY_RESOURCE)
 pe.OPTIONAL_HEADER.CheckSum = 0
-data = bytearray(pe.write())
+data = bytes(pe.write())
 pe.close()
-checked = pefile.PE(data=bytes(data))
+data += b"\0" * (-len(data) % 8)
+checked = pefile.PE(data=data)
 checked.OPTIONAL_HEADER.CheckSum = checked.generate_checksum()
 data = checked.write()
 with open(exe, "wb") as f:
