@@ -1,5 +1,7 @@
 #include "platform/policy_block_win32.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
