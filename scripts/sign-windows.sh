@@ -198,10 +198,10 @@ release() {
       *) args+=("$a") ;;
     esac
   done
-  local t0 t1
+  local t0 t1 signed=""
   t0=$(date +%s.%N)
   if [ -n "$payload" ]; then
-    local signed=$dir/iperf3-payload-signed.zip
+    signed=$dir/iperf3-payload-signed.zip
     is_zip "$payload" || signed=$dir/iperf3-payload-signed.exe
     sign_payload "$payload" "$signed"
     args+=("-DZEL_SITE_IPERF_PAYLOAD=$signed")
@@ -219,7 +219,9 @@ release() {
   rm -f "$dir/unsigned/.check"
   local t3
   t3=$(date +%s.%N)
-  (cd "$dir" && sha256sum "$exe_name" unsigned/"$exe_name" iperf3-payload-signed.* 2>/dev/null >SHA256SUMS)
+  local sums=("$exe_name" "unsigned/$exe_name")
+  [ -n "$payload" ] && sums+=("$(basename "$signed")")
+  (cd "$dir" && sha256sum "${sums[@]}" >SHA256SUMS)
   printf 'signed %s (%s bytes); signing took %.1f s (payload %.1f s, executable %.1f s)\n' "$dir/$exe_name" \
     "$(stat -c %s "$dir/$exe_name")" "$(echo "$t1 - $t0 + $t3 - $t2" | bc)" "$(echo "$t1 - $t0" | bc)" \
     "$(echo "$t3 - $t2" | bc)"
