@@ -32,6 +32,9 @@ description="ZEL-Tool.iperf"
 ts_tries=4
 
 die() { echo "sign-windows: $*" >&2; exit 1; }
+# Work folders and files go however the script ends.
+scratch=()
+trap 'rm -rf "${scratch[@]}"' EXIT
 # By the first bytes: an executable that embeds a ZIP (as this program does) is still a program.
 is_zip() { [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' ')" = "504b0304" ]; }
 
@@ -109,6 +112,7 @@ verify_one() {
 sign_file() {
   local in=$1 out=$2 try=1 log
   log=$(mktemp)
+  scratch+=("$log")
   while :; do
     rm -f "$out"
     if osslsigncode sign "${key_args[@]}" -readpass "$ZEL_SITE_SIGN_PASS_FILE" -h sha256 \
@@ -137,6 +141,7 @@ sign_payload() {
   fi
   local tmp
   tmp=$(mktemp -d)
+  scratch+=("$tmp")
   /usr/bin/python3 - unpack "$in" "$tmp" <<'PY'
 import os, sys, zipfile
 _, src, tmp = sys.argv[1:4]
@@ -168,6 +173,7 @@ PY
 verify_payload() {
   local in=$1 tmp f rc=0
   tmp=$(mktemp -d)
+  scratch+=("$tmp")
   /usr/bin/python3 - "$in" "$tmp" <<'PY'
 import os, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
