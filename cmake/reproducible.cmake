@@ -7,13 +7,15 @@
 #   convention), else the time of the commit that is built, else 0 (no git). The Windows
 #   executable's header carries it (windows_pe_stamp.py): a real date that says which commit
 #   the file comes from, where ld's --no-insert-timestamp would give every release 1970.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+# C and C++ only: the resource compiler takes no such option.
+set(zel_prefix_maps ${PROJECT_SOURCE_DIR}/= ${PROJECT_SOURCE_DIR}=.)
 if(WIN32 AND ZEL_WIN_PREFIX)
-  add_compile_options(-ffile-prefix-map=${ZEL_WIN_PREFIX}=zel-windows-prefix)
+  list(APPEND zel_prefix_maps ${ZEL_WIN_PREFIX}=zel-windows-prefix)
 endif()
-add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/
-                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+list(APPEND zel_prefix_maps ${PROJECT_BINARY_DIR}/=build/ ${PROJECT_BINARY_DIR}=build)
+foreach(map ${zel_prefix_maps})
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${map}>)
+endforeach()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
   set(ZEL_BUILD_EPOCH $ENV{SOURCE_DATE_EPOCH})
