@@ -19,7 +19,8 @@ export ZEL_WINEPREFIX=${ZEL_WINEPREFIX:-$WIN_ROOT/wineprefix}
 
 pkgs=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
       dpkg-dev cmake ninja-build make pkg-config xz-utils perl bc python3 python3-six unicode-data
-      imagemagick fonts-dejavu-core wine wine64 python3-pefile)
+      imagemagick fonts-dejavu-core wine wine64 python3-pefile
+      osslsigncode libengine-pkcs11-openssl softhsm2)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/held_file_win32.h"
+#include "platform/policy_block_win32.h"
 #include "platform/process.h"
 #include "platform/tool_text_win32.h"
 #include "platform/wide_win32.h"
@@ -141,7 +142,11 @@ Handle makeKillJob() {
   return job;
 }
 
+std::atomic<ProcessStartFault> startFault{nullptr};
+
 }  // namespace
+
+void setProcessStartFault(ProcessStartFault fault) { startFault.store(fault); }
 
 // Every child sits in a kill-on-close job whose only handle this process holds (not
 // inheritable, and the child inherits only its pipe ends). However this process ends, the
@@ -233,6 +238,8 @@ ProcessResult runProcess(const ProcessSpec& req) {
   BOOL created = FALSE;
   DWORD createErr = retryWhileHeld(
       [&] {
+        if (ProcessStartFault fault = startFault.load())
+          if (DWORD injected = fault(path)) return injected;
         created = ::CreateProcessW(app.c_str(), cmdline.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                    workDir.empty() ? nullptr : workDir.c_str(), &si.StartupInfo, &pi);
         return created ? ERROR_SUCCESS : ::GetLastError();
@@ -245,7 +252,8 @@ ProcessResult runProcess(const ProcessSpec& req) {
   nul.reset();
   if (!created) {
     for (Reader& rd : readers) closeReader(rd);
-    r.runError = Err::of("fork/exec " + path + ": " + winErrorText(createErr));
+    std::string blocked = startBlockText(createErr, path);
+    r.runError = Err::of(blocked.empty() ? "fork/exec " + path + ": " + winErrorText(createErr) : blocked);
     return r;
   }
   Handle process(pi.hProcess), thread(pi.hThread);
@@ -320,7 +328,10 @@ ProcessResult runProcess(const ProcessSpec& req) {
   r.exitCode = static_cast<int>(code);
   // A deadline kill shows as the exit code it was given ("exit status 1"); callers tell it
   // apart by timedOut, as they do on POSIX.
-  if (code != 0) r.runError = Err::of(exitStatusText(code));
+  if (code != 0) {
+    std::string blocked = r.timedOut ? "" : exitBlockText(code, path);
+    r.runError = Err::of(blocked.empty() ? exitStatusText(code) : blocked);
+  }
   // Closing the job ends anything the tool left running: nothing it started outlives the call.
   return r;
 }

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Checks the Windows executable itself: PE32+ x86-64, GUI subsystem, only system DLLs
 imported and each from System32 only, the version resource's strings and the manifest's
-fields, an icon.
-Usage: check_exe.py EXE CREDIT_LINE"""
+fields, an icon; and what a reproducible build needs: no path of the build (source tree, build
+tree, the dependencies' build folders: BUILD_PATH...) anywhere in the file, and the fixed time
+stamp in its header.
+Usage: check_exe.py EXE CREDIT_LINE EPOCH BUILD_PATH..."""
 import sys
 import xml.etree.ElementTree as ET
 
 import pefile
 
-exe, credit = sys.argv[1], sys.argv[2]
+exe, credit, epoch, build_paths = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
 pe = pefile.PE(exe)
 failures = []
 
@@ -113,6 +115,20 @@ else:
     expect("supported OS (7, 8, 8.1, 10)", oses, {
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+
+# Reproducible: the header's time stamp is the build's fixed one, not the time of the link,
+# and no path of this machine is in the file, in either string encoding Windows programs use.
+expect("PE time stamp", pe.FILE_HEADER.TimeDateStamp, epoch)
+expect("PE checksum", pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum())
+with open(exe, "rb") as f:
+    raw = f.read()
+for path in build_paths:
+    path = path.rstrip("/")
+    for enc in ("utf-8", "utf-16-le"):
+        at = raw.find(path.encode(enc))
+        if at >= 0:
+            end = raw.find(b"\0", at)
+            failures.append("build path %s (%s) at offset %d: %r" % (path, enc, at, raw[at:min(end, at + 120)]))
 
 if failures:
     print("\n".join("FAIL: " + f for f in failures))

@@ -5,7 +5,8 @@
 //   FAKE_TOOL_STDERR  file copied to standard error
 //   FAKE_TOOL_ARGS    file that receives the arguments, one per line (UTF-8)
 //   FAKE_TOOL_HANG    "1": after the output, block until killed
-//   FAKE_TOOL_EXIT    exit status (default 0)
+//   FAKE_TOOL_EXIT    exit status, decimal or 0x-hex (default 0; FAKE_TOOL_EXIT_IPERF3, ...: the
+//                     same for the stand-in of that name alone, as for the output)
 #include <windows.h>
 
 #include <cstdio>
@@ -71,6 +72,8 @@ int main() {
   copyTo(out.empty() ? env(L"FAKE_TOOL_STDOUT") : out, GetStdHandle(STD_OUTPUT_HANDLE));
   copyTo(env(L"FAKE_TOOL_STDERR"), GetStdHandle(STD_ERROR_HANDLE));
   if (env(L"FAKE_TOOL_HANG") == L"1") Sleep(INFINITE);
-  std::wstring code = env(L"FAKE_TOOL_EXIT");
-  return code.empty() ? 0 : _wtoi(code.c_str());
+  std::wstring code = env((L"FAKE_TOOL_EXIT_" + ownName()).c_str());
+  if (code.empty()) code = env(L"FAKE_TOOL_EXIT");
+  // An NTSTATUS such as 0xC0000428 is beyond int: ExitProcess takes the whole 32 bits.
+  ExitProcess(code.empty() ? 0u : static_cast<UINT>(wcstoul(code.c_str(), nullptr, 0)));
 }

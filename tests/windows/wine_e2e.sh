@@ -109,6 +109,22 @@ german_tools)
   check "German ping counted" 'r["results"][0]["pings"][0]["sent"] == 3 and r["results"][0]["pings"][0]["recv"] == 2 and r["results"][0]["pings"][0]["avg_ms"] == 1.75'
   check "German tracert hops" '[(h["n"], h.get("host", ""), h.get("timeout", False)) for h in r["results"][1]["traceroute"]["hops"]] == [(1, "192.168.1.1", False), (2, "", True), (3, "10.1.1.1", False)]'
   ;;
+policy_block)
+  # The unpacked iperf3.exe ends as Windows ends a program whose image or DLL code integrity
+  # refuses (STATUS_INVALID_IMAGE_HASH): both throughput lines say so in German and name the
+  # file, and the run goes on to the report as for any failed test. A blocked program prints
+  # nothing, so the stand-in gets no report to replay.
+  tool_env=(WINEPATH="Z:$build/fake-tools" FAKE_TOOL_STDOUT_TRACERT="Z:$samples/tracert_en.txt")
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_TARGETS=127.0.0.1:5201 FAKE_TOOL_EXIT_IPERF3=0xC0000428
+  status=$?
+  [ $status -eq 0 ] || fail "exit status $status"
+  text='FEHLER  Programm oder eine seiner DLLs von der Codeintegrität abgelehnt (Signatur ungültig oder fehlend, Status 0xc0000428): C:\users\'
+  for dir in Upload Download; do
+    tr -d '\r' <"$state/out" | grep -F -- "$dir  $text" | grep -qE '\\iperf3\.exe$' || fail "no German block text for the $dir"
+  done
+  expect_line "Gespeichert (Lauf-ID 1)."
+  check "block text in the report" '"Codeintegrität" in r["results"][0]["upload"]["error"] and r["results"][0]["upload"]["error"].endswith("\\iperf3.exe")'
+  ;;
 batch_redirect)
   # Started as a batch file starts it, output into a file and answers from a file (CR LF, as
   # written on Windows): the whole log, prompts included, is in the file, and the batch file
