@@ -12,13 +12,15 @@ import sys
 import time
 
 
-def run(cmd):
+def run(cmd, may_fail=False):
     t0 = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    out = p.stdout.read() if p.stdout else b""
     _, status, ru = os.wait4(p.pid, 0)
     wall = time.perf_counter() - t0
     p.returncode = os.waitstatus_to_exitcode(status)
-    if p.returncode != 0:
+    if p.returncode != 0 and not may_fail:
+        sys.stderr.write(out.decode(errors="replace"))
         sys.exit("failed (exit %d): %s" % (p.returncode, " ".join(cmd)))
     # wait4 gives the process's own rusage together with that of its waited-for children.
     return wall, ru.ru_utime + ru.ru_stime
@@ -36,7 +38,9 @@ def main():
     client, steps = groups[0], groups[1:]
     cw, cc, yw, yc = [], [], [], []
     for _ in range(n):
-        w, c = run(client)
+        # The client's exit status is part of what is measured (a run without targets ends
+        # with 1), the tools' must be 0.
+        w, c = run(client, may_fail=True)
         cw.append(w)
         cc.append(c)
         w = c = 0.0

@@ -19,6 +19,9 @@ trap 'bash "$world" stop "$state" >/dev/null 2>&1 || true; rm -rf "$state"' EXIT
 echo '{"ok":true,"targets":[]}' >"$state/no-targets.json"
 eval "$(bash "$world" start "$state" "$build" "$state/no-targets.json")"
 export XDG_CACHE_HOME=$state/cache ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_FB=info
+# The system's trust store as a default installation has it: some environments name the bundle
+# file in SSL_CERT_FILE, which makes OpenSSL (and so the client) parse all of it up front.
+unset SSL_CERT_FILE SSL_CERT_DIR
 client=("$build/zel-tool-iperf")
 url=https://localhost:8443/api/tools/iperf
 # The token goes to curl from a file, never on a command line.
