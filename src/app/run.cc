@@ -87,7 +87,9 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
   log("");
   log("Lade Messziele vom Portal …");
 
-  extraRootPool();
+  // The portal certificate folder is there for the user from the first run on; the pool that
+  // reads it is made only when a connection needs more than the system's trust.
+  ensureExtractedCerts();
 
   auto loaded = loadTargets();
   if (!loaded.ok()) {

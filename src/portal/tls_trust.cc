@@ -371,14 +371,18 @@ Err chainErr(const std::string& host, X509* leaf, const Err& verifyError) {
 
 namespace {
 
-// The check with the first attempt given as a function of the chosen leaf and the others.
-template <class FirstAttempt>
-Err verifyConnection(const ConnectionState& cs, const CertList& embedded, FirstAttempt first, X509_STORE* extra) {
+// The check with the first attempt given as a function of the chosen leaf and the others, and
+// the extra pool as a function that is called only when the first attempt could not place the
+// chain: making that pool copies the system's roots, which a connection the system trusts
+// never needs.
+template <class FirstAttempt, class ExtraPool>
+Err verifyConnection(const ConnectionState& cs, const CertList& embedded, FirstAttempt first, ExtraPool extraPool) {
   if (cs.peerCerts.empty()) return Err::of("TLS: keine Serverzertifikate");
   if (cs.serverName.empty()) return Err::of("TLS: ServerName fehlt");
   LeafChoice lc = selectLeaf(cs.peerCerts);
   Err e = first(lc);
   if (e) {
+    X509_STORE* extra = extraPool();
     if (!extra) return chainErrWith(cs.serverName, lc.leaf.get(), e, embedded.size());
     e = verifyChainWith(lc.leaf, lc.others, embedded, extra);
     if (e) {
@@ -395,22 +399,30 @@ Err verifyConnection(const ConnectionState& cs, const CertList& embedded, FirstA
 
 Err verifyZELConnectionWith(const ConnectionState& cs, const CertList& embedded, X509_STORE* systemRoots,
                             X509_STORE* extra) {
+  return verifyZELConnectionWithSource(cs, embedded, systemRoots, [extra] { return extra; });
+}
+
+Err verifyZELConnectionWithSource(const ConnectionState& cs, const CertList& embedded, X509_STORE* systemRoots,
+                                  const std::function<X509_STORE*()>& extraPool) {
   return verifyConnection(
       cs, embedded, [&](const LeafChoice& lc) { return verifyChainWith(lc.leaf, lc.others, embedded, systemRoots); },
-      extra);
+      [&] { return extraPool ? extraPool() : nullptr; });
 }
 
 Err verifyZELConnectionWithExtra(const ConnectionState& cs, X509_STORE* extra) {
   keepTlsLibraryUnconfigured();
   const CertList& embedded = embeddedCerts();
   return verifyConnection(
-      cs, embedded, [&](const LeafChoice& lc) { return verifySystemChainWith(lc.leaf, lc.others, embedded); }, extra);
+      cs, embedded, [&](const LeafChoice& lc) { return verifySystemChainWith(lc.leaf, lc.others, embedded); },
+      [extra] { return extra; });
 }
 
 Err verifyZELConnection(const ConnectionState& cs) {
-  // The two refusals that need no chain come first, so that they do not make the pool.
-  if (cs.peerCerts.empty() || cs.serverName.empty()) return verifyZELConnectionWithExtra(cs, nullptr);
-  return verifyZELConnectionWithExtra(cs, extraRootPool().get());
+  keepTlsLibraryUnconfigured();
+  const CertList& embedded = embeddedCerts();
+  return verifyConnection(
+      cs, embedded, [&](const LeafChoice& lc) { return verifySystemChainWith(lc.leaf, lc.others, embedded); },
+      [] { return extraRootPool().get(); });
 }
 
 }  // namespace zel

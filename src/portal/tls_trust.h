@@ -9,6 +9,7 @@
 
 #include <openssl/x509.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +60,8 @@ void ensureExtractedCertsIn(const std::string& dir, std::string_view bundle);
 void loadDirPEMs(X509_STORE* pool, const std::string& dir);
 
 // The extra root pool of this process, made on the first call from the system's roots, the
-// bundle, the portal certificate folder and ZEL_IPERF_CA.
+// bundle, the portal certificate folder and ZEL_IPERF_CA. The connection check asks for it only
+// when the system's verdict alone does not accept a chain.
 RootPool extraRootPool();
 // A fresh extra root pool: prepares dir (when not empty) and adds the system's roots, the
 // bundle's certificates, dir's certificate files and the certificates of caPath (when not
@@ -102,5 +104,9 @@ Err verifyZELConnection(const ConnectionState& cs);
 // system's verdict) and the extra pool (may be null: then the first attempt decides).
 Err verifyZELConnectionWith(const ConnectionState& cs, const CertList& embedded, X509_STORE* systemRoots,
                             X509_STORE* extra);
+// The same with the extra pool asked of extraPool, only when the first attempt fails (it may
+// return null: then the first attempt decides).
+Err verifyZELConnectionWithSource(const ConnectionState& cs, const CertList& embedded, X509_STORE* systemRoots,
+                                  const std::function<X509_STORE*()>& extraPool);
 
 }  // namespace zel

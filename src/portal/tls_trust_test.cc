@@ -337,5 +337,68 @@ TEST_F(TLSTrust, ExtraPoolHoldsSystemRootsBundleAndCAFile) {
   EXPECT_EQ(test::slurp(dir.file("harica-geant.pem")), bundle);
 }
 
+// The extra pool (a copy of the system's roots and more) is asked for only when the first
+// attempt cannot place the chain, and then finds what the fallback needs.
+TEST_F(TLSTrust, ExtraPoolOnlyWhenTheFirstAttemptFails) {
+  RootPool system = systemStoreWith("os-root");
+  RootPool extra = poolOf(pkiCerts({"user-root"}));
+  int asked = 0;
+  auto source = [&]() -> X509_STORE* {
+    ++asked;
+    return extra.get();
+  };
+  Err first = verifyZELConnectionWithSource({pkiCerts({"os-leaf", "os-inter"}), "localhost"}, {}, system.get(), source);
+  EXPECT_FALSE(first) << first.text;
+  EXPECT_EQ(asked, 0);
+  Err fallback = verifyZELConnectionWithSource({pkiCerts({"user-leaf"}), "localhost"}, {}, system.get(), source);
+  EXPECT_FALSE(fallback) << fallback.text;
+  EXPECT_EQ(asked, 1);
+}
+
+#ifndef _WIN32
+// Without SSL_CERT_FILE the system's roots are looked up in the hashed folder when a chain asks
+// for them: the store starts empty and still anchors the chain. A folder without hashed links
+// (a distribution that ships only the bundle file) makes the file count.
+TEST_F(TLSTrust, SystemRootsFromTheHashedFolderOnDemand) {
+  TempDir hashed;
+  CertList root = pkiCerts({"os-root"});
+  ASSERT_EQ(root.size(), 1u);
+  char name[32];
+  std::snprintf(name, sizeof name, "%08lx.0", X509_NAME_hash_ex(X509_get_subject_name(root[0].get()), nullptr, nullptr, nullptr));
+  ASSERT_FALSE(writeFile(hashed.file(name), test::slurp(pkiFile("os-root.pem")), 0600));
+  TempDir bundleOnly;
+  ASSERT_FALSE(writeFile(bundleOnly.file("ca-bundle.crt"), "not read", 0600));
+
+  struct Case {
+    const char* name;
+    std::string dir;
+    bool fileNamed;
+    size_t loadedAtStart;
+  } cases[] = {
+      {"hashed folder, file not named", hashed.path, false, 0},
+      {"folder without hashed links", bundleOnly.path, false, 1},
+      {"file named", hashed.path, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Unset, the default file is the distribution's bundle, which must not be read while the
+    // folder serves.
+    ScopedEnv file("SSL_CERT_FILE",
+                   c.fileNamed ? std::optional<std::string>(pkiFile("os-root.pem")) : std::nullopt);
+    ScopedEnv dir("SSL_CERT_DIR", c.dir);
+    RootPool pool = newSystemRootPool();
+    size_t loaded = static_cast<size_t>(sk_X509_OBJECT_num(X509_STORE_get0_objects(pool.get())));
+    if (c.loadedAtStart == 0) {
+      EXPECT_EQ(loaded, 0u);
+      RootPool none = poolOf({});
+      Err e = verifyZELConnectionWith({pkiCerts({"os-leaf", "os-inter"}), "localhost"}, {}, pool.get(), none.get());
+      EXPECT_FALSE(e) << e.text;
+    } else {
+      EXPECT_GE(loaded, c.loadedAtStart);
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace zel

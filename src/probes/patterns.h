@@ -1,4 +1,4 @@
-// The regular expressions of the ping and traceroute probes, prepared once at start-up.
+// The regular expressions of the ping and traceroute probes, prepared once, on first use.
 #pragma once
 
 #include <re2/re2.h>
@@ -33,7 +33,7 @@ struct ProbePatterns {
   RE2 traceRTT{R"((?:^|[\s<])(\d+(?:[.,]\d+)?)\s*\pL+(?:\s|$))"};
 };
 
-// Built before main runs; read-only afterwards.
+// Built on the first call; read-only afterwards.
 const ProbePatterns& probePatterns();
 
 }  // namespace zel
