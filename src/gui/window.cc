@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <GLFW/glfw3.h>
@@ -37,8 +39,21 @@ bool gInputSeen = false;
 std::vector<keyEvent> gKeys;
 // The content scale the window manager or the system reported last (0: none new).
 float gNewScale = 0.0f;
+// Set when the window comes back from being minimised.
+bool gRestored = false;
+// Draws one frame at once, from inside the event wait: while the user drags the window's edge
+// or title bar, Windows runs its own message loop until the drag ends, and the program's loop
+// does not get to draw. Without a frame per repaint the content would be stretched (DXGI
+// stretches the old buffers to the new size) and the run's progress would stand still.
+std::function<void()> gDrawNow;
+bool gInFrame = false;
 
 void markInput(GLFWwindow*) { gInputSeen = true; }
+
+void drawNow(GLFWwindow* w) {
+  markInput(w);
+  if (gDrawNow && !gInFrame) gDrawNow();
+}
 
 void installWakeCallbacks(GLFWwindow* win) {
   // Installed before the ImGui backend, which chains to them.
@@ -49,7 +64,12 @@ void installWakeCallbacks(GLFWwindow* win) {
   glfwSetCharCallback(win, [](GLFWwindow* w, unsigned) { markInput(w); });
   glfwSetWindowFocusCallback(win, [](GLFWwindow* w, int) { markInput(w); });
   glfwSetCursorEnterCallback(win, [](GLFWwindow* w, int) { markInput(w); });
-  glfwSetWindowRefreshCallback(win, markInput);
+  glfwSetWindowRefreshCallback(win, drawNow);
+  glfwSetWindowPosCallback(win, [](GLFWwindow* w, int, int) { drawNow(w); });
+  glfwSetWindowIconifyCallback(win, [](GLFWwindow* w, int iconified) {
+    if (!iconified) gRestored = true;
+    markInput(w);
+  });
   glfwSetWindowSizeCallback(win, [](GLFWwindow* w, int, int) { markInput(w); });
   glfwSetWindowContentScaleCallback(win, [](GLFWwindow* w, float x, float) {
     gNewScale = x;
@@ -168,6 +188,10 @@ void placeWindow(GLFWwindow* win, int w, int h) {
   if (to.X != r.X || to.Y != r.Y) glfwSetWindowPos(win, to.X, to.Y);
 }
 
+// Minimised, Windows reports a client area of 0 x 0 at -32000, -32000: no size to grow from
+// and no place to keep on a monitor.
+bool minimised(GLFWwindow* win) { return glfwGetWindowAttrib(win, GLFW_ICONIFIED) == GLFW_TRUE; }
+
 float windowScale(GLFWwindow* win) {
   float x = 1.0f, y = 1.0f;
   glfwGetWindowContentScale(win, &x, &y);
@@ -247,19 +271,28 @@ void runGUI() {
     glfwDestroyWindow(win);
     exitNoWindow(std::string(draw.Name) + " zeichnet nicht");
   }
+  // The decoded logo is kept: a new graphics device needs it uploaded again.
   texture logo = logoImg ? draw.Upload(*logoImg) : texture{};
-  logoImg.reset();
 
   auto w = std::make_shared<mainWindow>();
   w->App.Wake = [] { glfwPostEmptyEvent(); };
   w->Run = runMeasurement;
-  // The run's growth rule works in units.
-  w->ContentSize = [win, &fonts] {
+  // The run's growth rule works in units. While the window is minimised it works on the size
+  // the window had before, and a new size waits until the window is restored.
+  contentSize lastSize{};
+  std::optional<contentSize> pendingSize;
+  w->ContentSize = [win, &fonts, &lastSize, &pendingSize] {
+    if (minimised(win)) return pendingSize ? *pendingSize : lastSize;
     int pw = 0, ph = 0;
     glfwGetWindowSize(win, &pw, &ph);
-    return contentSize{toUnits(pw, fonts.Scale), toUnits(ph, fonts.Scale)};
+    lastSize = contentSize{toUnits(pw, fonts.Scale), toUnits(ph, fonts.Scale)};
+    return lastSize;
   };
-  w->Resize = [win, &fonts](contentSize s) {
+  w->Resize = [win, &fonts, &pendingSize](contentSize s) {
+    if (minimised(win)) {
+      pendingSize = s;
+      return;
+    }
     placeWindow(win, toPixels(static_cast<float>(s.W), fonts.Scale),
                 toPixels(static_cast<float>(s.H), fonts.Scale));
   };
@@ -276,21 +309,36 @@ void runGUI() {
   bool placed = false;  // checked against the work area once the window manager framed it
 
   int settle = kSettleFrames;
-  // Each pass waits for something to change, then draws; drawing a frame without a reason
-  // would cost a core with a software renderer.
-  while (!glfwWindowShouldClose(win) && !w->App.QuitRequested) {
-    bool animating = w->Progress.Visible && w->Progress.Animating;
-    if (settle > 0)
-      glfwPollEvents();
-    else if (animating)
-      glfwWaitEventsTimeout(kAnimationPeriod);
-    else
-      glfwWaitEvents();
+  // The graphics device is gone and no new one draws: the window cannot go on. A run that is
+  // going on is abandoned as when the window is closed.
+  auto loseWindow = [&] {
+    glfwHideWindow(win);
+    exitNoWindow(std::string(draw.Name) + " zeichnet nicht", w->RunStarted && !w->RunFinished);
+  };
+  // One frame: what the queue and the keys brought, then drawing. False once the window is to
+  // close.
+  auto frame = [&]() -> bool {
+    gInFrame = true;
+    struct leave {
+      ~leave() { gInFrame = false; }
+    } leaving;
     // A posted change needs one frame; input needs a few so hover and popups settle.
     if (drainUI(w->App) > 0) settle = std::max(settle, 1);
     if (gInputSeen) settle = kSettleFrames;
     gInputSeen = false;
-    if (w->App.QuitRequested || glfwWindowShouldClose(win)) break;
+    if (w->App.QuitRequested || glfwWindowShouldClose(win)) return false;
+
+    // Back from the task bar: the growth that came meanwhile applies now, and the window is
+    // kept on its monitor's work area from its restored place.
+    if (gRestored && !minimised(win)) {
+      gRestored = false;
+      if (pendingSize) {
+        contentSize s = *pendingSize;
+        pendingSize.reset();
+        w->Resize(s);
+      }
+      minHeight = 0;
+    }
 
     // Moved to a monitor of another scale: fonts rasterised anew, sizes in units kept.
     if (gNewScale > 0.0f && std::fabs(gNewScale - fonts.Scale) > 0.01f) {
@@ -308,6 +356,11 @@ void runGUI() {
     std::vector<keyEvent> pending;
     pending.swap(gKeys);
     for (const keyEvent& ev : pending) handleKey(*w, ev, keys);
+    // Nothing to show on the task bar; the next change after the restore draws.
+    if (minimised(win)) {
+      settle = 0;
+      return true;
+    }
 
     ImGuiIO& io = ImGui::GetIO();
     // The keys do not go to ImGui; the mouse still wants the modifiers (Shift+click).
@@ -327,9 +380,20 @@ void runGUI() {
       // anything is shown, so no replacement box flashes up for a character that has a glyph.
       loadFontTexture(fonts, fonts.Scale, draw);
       settle = std::max(settle, 1);
-      continue;
+      return true;
     }
-    draw.Present(win, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    const frameShown shown = draw.Present(win, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+    if (shown == frameShown::Failed) loseWindow();
+    if (shown == frameShown::NewDevice) {
+      // The fonts and the logo were on the old device: up again on the new one, and the frame
+      // drawn anew.
+      if (draw.Free) draw.Free(logo);
+      logo = texture{};
+      if (!loadFontTexture(fonts, fonts.Scale, draw)) loseWindow();
+      if (logoImg) logo = draw.Upload(*logoImg);
+      settle = std::max(settle, 1);
+      return true;
+    }
     if (!placed) {
       // Only a shown window has its frame: the title bar must not end up off the screen.
       placed = true;
@@ -351,13 +415,32 @@ void runGUI() {
     }
     if (settle > 0) --settle;
     if (out.Again || takeFrameRequest()) settle = std::max(settle, 1);
+    return true;
+  };
+  gDrawNow = [&] {
+    if (!minimised(win)) frame();
+  };
+
+  // Each pass waits for something to change, then draws; drawing a frame without a reason
+  // would cost a core with a software renderer.
+  while (!glfwWindowShouldClose(win) && !w->App.QuitRequested) {
+    bool animating = w->Progress.Visible && w->Progress.Animating;
+    if (settle > 0)
+      glfwPollEvents();
+    else if (animating)
+      glfwWaitEventsTimeout(kAnimationPeriod);
+    else
+      glfwWaitEvents();
+    if (!frame()) break;
   }
+  gDrawNow = nullptr;
 
   glfwHideWindow(win);
   // After the countdown's quit the run task is returning and is joined; after the window
   // was closed it may be anywhere inside the run.
   if (w->RunStarted && !w->RunFinished && !w->App.QuitRequested) exitAbandoningRun();
   if (w->RunThread.joinable()) w->RunThread.join();
+  if (draw.Free) draw.Free(logo);
   draw.Shutdown();
   ImGui::DestroyContext();
   glfwDestroyWindow(win);
