@@ -40,7 +40,9 @@ FARPROC WINAPI delayLoadHook(unsigned notify, PDelayLoadInfo info) {
 
 }  // namespace
 
-extern "C" PfnDliHook __pfnDliNotifyHook2 = delayLoadHook;
+extern "C" {
+PfnDliHook __pfnDliNotifyHook2 = delayLoadHook;
+}
 
 namespace zel {
 
