@@ -361,6 +361,7 @@ void runGUI() {
       settle = 0;
       return true;
     }
+    (void)w->ContentSize();  // the size to grow from, should the window be minimised next
 
     ImGuiIO& io = ImGui::GetIO();
     // The keys do not go to ImGui; the mouse still wants the modifiers (Shift+click).
