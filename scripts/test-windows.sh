@@ -49,6 +49,9 @@ wineserver -p
 # The first program in a fresh prefix waits for Wine's services to come up; let that happen
 # here, not inside the first test's time limit.
 timeout 120 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+# Wine has no tracert.exe, and the program starts it from the system folder only: the replaying
+# stand-in (tests/windows/fake_tools.cmake) takes its place there in this private prefix.
+cp -f "$wbuild/fake-tools/tracert.exe" "$WINEPREFIX/drive_c/windows/system32/tracert.exe"
 # That program had no display, so the Wine desktop it began has none either; the tests that need
 # a display wait for such a desktop to end themselves (tests/windows/desktop.sh).
 trap 'wineserver -k 2>/dev/null || true' EXIT

@@ -1,11 +1,13 @@
 #include "gui/renderer.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <GLFW/glfw3.h>
 
 #include "base/product.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 
 namespace zel {
 
@@ -25,12 +27,18 @@ openedWindow openWindow(int w, int h, const char* title) {
   return out;
 }
 
-void exitNoWindow(const std::string& why) {
+void exitNoWindow(const std::string& why, bool runGoingOn) {
   std::string text = "Fehler: Fenster kann nicht geöffnet werden (" + why +
                      ").\nDie Messung läuft auch ohne Fenster: mit ZEL_IPERF_CLI=1 in der "
                      "Konsole starten.";
   showErrorMessage(kProductLine, text);
-  std::exit(1);
+  if (!runGoingOn) std::exit(1);
+  // The run's task may be inside a probe or the portal post: static destructors must not run
+  // under it. The tool a probe runs ends with the process.
+  endRunningChildren();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace zel

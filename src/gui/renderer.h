@@ -16,6 +16,20 @@ struct GLFWwindow;
 
 namespace zel {
 
+// What became of a frame handed to the renderer.
+enum class frameShown {
+  Shown,
+  // Nothing drawn this time (minimised, or the window's buffers could not follow its size
+  // yet); the next frame tries again.
+  Skipped,
+  // The graphics device was lost (a driver update or reset, an adapter change) and a new one
+  // draws from now on: every texture of the old one is gone, the fonts and images must be
+  // uploaded again. The frame was not shown.
+  NewDevice,
+  // The device was lost and no new one could be made: this renderer cannot draw any more.
+  Failed,
+};
+
 struct renderer {
   const char* Name = "";
   // Sets the window hints, creates the (hidden, untitled) window of w x h pixels and the
@@ -26,10 +40,12 @@ struct renderer {
   bool (*Init)(GLFWwindow* win) = nullptr;
   void (*NewFrame)() = nullptr;
   // Clears the window to the colour, draws ImGui's draw data of this frame and shows it.
-  void (*Present)(GLFWwindow* win, ImVec4 clear) = nullptr;
+  frameShown (*Present)(GLFWwindow* win, ImVec4 clear) = nullptr;
   // Hands the font atlas (just built) to the card again. False when the renderer cannot draw.
   bool (*ReloadFonts)() = nullptr;
   texture (*Upload)(const rgbaImage& img) = nullptr;
+  // Gives back a texture from Upload (null: the renderer frees its textures with its device).
+  void (*Free)(texture t) = nullptr;
   void (*Shutdown)() = nullptr;
 };
 
@@ -50,7 +66,8 @@ struct openedWindow {
 openedWindow openWindow(int w, int h, const char* title);
 
 // Tells the user that no window can be made and why, and how to measure without one; ends the
-// process with status 1.
-[[noreturn]] void exitNoWindow(const std::string& why);
+// process with status 1. With runGoingOn (the window was lost during a run), the run's task
+// is abandoned as when the window is closed: no clean-up that would wait for it.
+[[noreturn]] void exitNoWindow(const std::string& why, bool runGoingOn = false);
 
 }  // namespace zel

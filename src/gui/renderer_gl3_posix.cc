@@ -32,7 +32,7 @@ bool init(GLFWwindow* win) {
   return ImGui_ImplOpenGL3_Init("#version 130");
 }
 
-void present(GLFWwindow* win, ImVec4 clear) {
+frameShown present(GLFWwindow* win, ImVec4 clear) {
   int fbw = 0, fbh = 0;
   glfwGetFramebufferSize(win, &fbw, &fbh);
   glViewport(0, 0, fbw, fbh);
@@ -40,6 +40,7 @@ void present(GLFWwindow* win, ImVec4 clear) {
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(win);
+  return frameShown::Shown;
 }
 
 bool reloadFonts() {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <GLFW/glfw3.h>
@@ -44,7 +46,17 @@ struct guiSession {
   bool Placed = false;  // checked against the work area once the window manager framed it
   int Settle = kSettleFrames;
   a11yLink A11y;
+  // The decoded logo is kept: a new graphics device needs it uploaded again.
+  std::optional<rgbaImage> LogoImg;
+  // While the window is minimised the growth rule works on the size it had before, and a new
+  // size waits until the window is restored.
+  contentSize LastSize{};
+  std::optional<contentSize> PendingSize;
 };
+
+// Minimised, Windows reports a client area of 0 x 0 at -32000, -32000: no size to grow from
+// and no place to keep on a monitor.
+bool minimised(GLFWwindow* win) { return glfwGetWindowAttrib(win, GLFW_ICONIFIED) == GLFW_TRUE; }
 
 // Fonts for the scale, in the atlas and on the graphics card; the pixel copies are freed.
 bool loadFontTexture(guiFonts& fonts, float scale, const renderer& r) {
@@ -107,7 +119,7 @@ void openMainWindow(guiSession& s, std::optional<rgbaImage>* logoImg) {
 
 // ImGui's context, theme and fonts, the renderer's back end and the input callbacks; the
 // logo on the card.
-void setUpImGui(guiSession& s, std::optional<rgbaImage> logoImg) {
+void setUpImGui(guiSession& s) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
@@ -121,7 +133,7 @@ void setUpImGui(guiSession& s, std::optional<rgbaImage> logoImg) {
     glfwDestroyWindow(s.Win);
     exitNoWindow(std::string(s.Draw.Name) + " zeichnet nicht");
   }
-  s.Logo = logoImg ? s.Draw.Upload(*logoImg) : texture{};
+  s.Logo = s.LogoImg ? s.Draw.Upload(*s.LogoImg) : texture{};
 }
 
 // The window's records, wired to the window; then the window is shown.
@@ -132,12 +144,18 @@ void showMainWindow(guiSession& s) {
   w->App.Wake = [] { glfwPostEmptyEvent(); };
   w->Run = runMeasurement;
   // The run's growth rule works in units.
-  w->ContentSize = [win, &fonts] {
+  w->ContentSize = [&s, win, &fonts] {
+    if (minimised(win)) return s.PendingSize ? *s.PendingSize : s.LastSize;
     int pw = 0, ph = 0;
     glfwGetWindowSize(win, &pw, &ph);
-    return contentSize{toUnits(pw, fonts.Scale), toUnits(ph, fonts.Scale)};
+    s.LastSize = contentSize{toUnits(pw, fonts.Scale), toUnits(ph, fonts.Scale)};
+    return s.LastSize;
   };
-  w->Resize = [win, &fonts](contentSize c) {
+  w->Resize = [&s, win, &fonts](contentSize c) {
+    if (minimised(win)) {
+      s.PendingSize = c;
+      return;
+    }
     placeWindow(win, toPixels(static_cast<float>(c.W), fonts.Scale),
                 toPixels(static_cast<float>(c.H), fonts.Scale));
   };
@@ -152,9 +170,8 @@ void showMainWindow(guiSession& s) {
   s.Keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
 }
 
-// Waits for something to change and takes it in: posted changes, input, a new display scale,
-// the keys. False when the loop is to end.
-bool awaitChange(guiSession& s) {
+// Waits for something to change (or, settling, only polls).
+void awaitChange(guiSession& s) {
   mainWindow& w = *s.W;
   bool animating = w.Progress.Visible && w.Progress.Animating;
   if (s.Settle > 0)
@@ -163,12 +180,37 @@ bool awaitChange(guiSession& s) {
     glfwWaitEventsTimeout(kAnimationPeriod);
   else
     glfwWaitEvents();
+}
+
+// The graphics device is gone and no new one draws: the window cannot go on. A run that is
+// going on is abandoned as when the window is closed.
+[[noreturn]] void loseWindow(guiSession& s) {
+  glfwHideWindow(s.Win);
+  exitNoWindow(std::string(s.Draw.Name) + " zeichnet nicht", s.W->RunStarted && !s.W->RunFinished);
+}
+
+// Takes in what changed: posted changes, input, a restore from the task bar, a new display
+// scale, the keys. False when the loop is to end.
+bool takeInChange(guiSession& s) {
+  mainWindow& w = *s.W;
   // A posted change needs one frame; input needs a few so hover and popups settle.
   if (drainUI(w.App) > 0) s.Settle = std::max(s.Settle, 1);
   windowInput& in = input();
   if (in.Seen) s.Settle = kSettleFrames;
   in.Seen = false;
   if (w.App.QuitRequested || glfwWindowShouldClose(s.Win)) return false;
+
+  // Back from the task bar: the growth that came meanwhile applies now, and the window is
+  // kept on its monitor's work area from its restored place.
+  if (in.Restored && !minimised(s.Win)) {
+    in.Restored = false;
+    if (s.PendingSize) {
+      contentSize c = *s.PendingSize;
+      s.PendingSize.reset();
+      w.Resize(c);
+    }
+    s.MinHeight = 0;
+  }
 
   // Moved to a monitor of another scale: fonts rasterised anew, sizes in units kept.
   if (in.NewScale > 0.0f && std::fabs(in.NewScale - s.Fonts.Scale) > 0.01f) {
@@ -192,6 +234,12 @@ bool awaitChange(guiSession& s) {
 // Draws and shows one frame; false when it was not shown (the fonts lacked glyphs and the
 // frame is drawn again). Where the parts went goes to *layout when given.
 bool drawFrame(guiSession& s, a11yLayout* layout) {
+  // Nothing to show on the task bar; the next change after the restore draws.
+  if (minimised(s.Win)) {
+    s.Settle = 0;
+    return false;
+  }
+  (void)s.W->ContentSize();  // the size to grow from, should the window be minimised next
   passModifiers(s.Win);  // the keys do not go to ImGui; the mouse still wants the modifiers
   s.Draw.NewFrame();
   ImGui_ImplGlfw_NewFrame();
@@ -205,7 +253,18 @@ bool drawFrame(guiSession& s, a11yLayout* layout) {
     s.Settle = std::max(s.Settle, 1);
     return false;
   }
-  s.Draw.Present(s.Win, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+  const frameShown shown = s.Draw.Present(s.Win, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
+  if (shown == frameShown::Failed) loseWindow(s);
+  if (shown == frameShown::NewDevice) {
+    // The fonts and the logo were on the old device: up again on the new one, and the frame
+    // drawn anew.
+    if (s.Draw.Free) s.Draw.Free(s.Logo);
+    s.Logo = texture{};
+    if (!loadFontTexture(s.Fonts, s.Fonts.Scale, s.Draw)) loseWindow(s);
+    if (s.LogoImg) s.Logo = s.Draw.Upload(*s.LogoImg);
+    s.Settle = std::max(s.Settle, 1);
+    return false;
+  }
   if (!s.Placed) {
     // Only a shown window has its frame: the title bar must not end up off the screen.
     s.Placed = true;
@@ -238,6 +297,7 @@ void closeMainWindow(guiSession& s) {
   // was closed it may be anywhere inside the run.
   if (w.RunStarted && !w.RunFinished && !w.App.QuitRequested) exitAbandoningRun();
   if (w.RunThread.joinable()) w.RunThread.join();
+  if (s.Draw.Free) s.Draw.Free(s.Logo);
   s.Draw.Shutdown();
   ImGui::DestroyContext();
   glfwDestroyWindow(s.Win);
@@ -248,20 +308,35 @@ void closeMainWindow(guiSession& s) {
 
 void runGUI() {
   guiSession s;
-  std::optional<rgbaImage> logoImg;
-  openMainWindow(s, &logoImg);
-  setUpImGui(s, std::move(logoImg));
+  openMainWindow(s, &s.LogoImg);
+  setUpImGui(s);
   showMainWindow(s);
   startA11y(s.A11y, s.Win, s.W);
-  // Each pass waits for something to change, then draws; drawing a frame without a reason
-  // would cost a core with a software renderer. The accessibility tree is built on drawn
-  // frames only, so an idle window stays idle with a reader attached.
+  // One frame: what changed, then drawing; false once the window is to close. The
+  // accessibility tree is built on drawn frames only, so an idle window stays idle with a
+  // reader attached.
   a11yLayout layout;
-  while (!glfwWindowShouldClose(s.Win) && !s.W->App.QuitRequested) {
-    if (!awaitChange(s)) break;
+  auto frame = [&]() -> bool {
+    windowInput& in = input();
+    in.InFrame = true;
+    struct leave {
+      ~leave() { input().InFrame = false; }
+    } leaving;
+    if (!takeInChange(s)) return false;
     bool a11y = a11yWanted(s.A11y);
     if (drawFrame(s, a11y ? &layout : nullptr) && a11y) publishFrame(s.A11y, s.Win, *s.W, layout);
+    return true;
+  };
+  input().DrawNow = [&] {
+    if (!minimised(s.Win)) frame();
+  };
+  // Each pass waits for something to change, then draws; drawing a frame without a reason
+  // would cost a core with a software renderer.
+  while (!glfwWindowShouldClose(s.Win) && !s.W->App.QuitRequested) {
+    awaitChange(s);
+    if (!frame()) break;
   }
+  input().DrawNow = nullptr;
   closeMainWindow(s);
 }
 

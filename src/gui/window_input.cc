@@ -8,6 +8,12 @@ namespace {
 
 void markInput(GLFWwindow*) { input().Seen = true; }
 
+void drawNow(GLFWwindow* w) {
+  markInput(w);
+  windowInput& in = input();
+  if (in.DrawNow && !in.InFrame) in.DrawNow();
+}
+
 // The key as the widgets know it. Letters go by what they type in the keyboard layout (so
 // Ctrl+Z is the key labelled Z on a German keyboard too); the number block without Num Lock
 // moves like the keys printed on it.
@@ -70,10 +76,14 @@ void installWakeCallbacks(GLFWwindow* win) {
   glfwSetCharCallback(win, [](GLFWwindow* w, unsigned) { markInput(w); });
   glfwSetWindowFocusCallback(win, [](GLFWwindow* w, int) { markInput(w); });
   glfwSetCursorEnterCallback(win, [](GLFWwindow* w, int) { markInput(w); });
-  glfwSetWindowRefreshCallback(win, markInput);
+  glfwSetWindowRefreshCallback(win, drawNow);
   glfwSetWindowSizeCallback(win, [](GLFWwindow* w, int, int) { markInput(w); });
   // A moved window draws a frame too, so the places it reports to assistive technology follow.
-  glfwSetWindowPosCallback(win, [](GLFWwindow* w, int, int) { markInput(w); });
+  glfwSetWindowPosCallback(win, [](GLFWwindow* w, int, int) { drawNow(w); });
+  glfwSetWindowIconifyCallback(win, [](GLFWwindow* w, int iconified) {
+    if (!iconified) input().Restored = true;
+    markInput(w);
+  });
   glfwSetWindowContentScaleCallback(win, [](GLFWwindow* w, float x, float) {
     input().NewScale = x;
     markInput(w);

@@ -2,6 +2,7 @@
 // fresh frames) and queue key presses and typed characters for the widgets.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "gui/keys.h"
@@ -18,6 +19,14 @@ struct windowInput {
   // frames (a fast typist, an automated test) would be lost; the queue keeps every one.
   std::vector<keyEvent> Keys;
   float NewScale = 0.0f;  // the content scale reported last (0: none new)
+  bool Restored = false;  // the window came back from being minimised
+  // Draws one frame at once, from inside the event wait: while the user drags the window's
+  // edge or title bar, Windows runs its own message loop until the drag ends, and the
+  // program's loop does not get to draw. Without a frame per repaint the content would be
+  // stretched (DXGI stretches the old buffers to the new size) and the run's progress would
+  // stand still. Empty outside the event loop; InFrame keeps it from drawing inside a frame.
+  std::function<void()> DrawNow;
+  bool InFrame = false;
 };
 windowInput& input();
 

@@ -6,6 +6,7 @@
 #include "platform/held_file_win32.h"
 #include "platform/policy_block_win32.h"
 #include "platform/process.h"
+#include "platform/system_dll_win32.h"
 #include "platform/tool_text_win32.h"
 #include "platform/wide_win32.h"
 #include "platform/win_cmdline.h"
@@ -155,6 +156,8 @@ void endRunningChildren() {}
 void endChildrenOnExit() {}
 
 std::string lookPath(const std::string& name) {
+  // ping, tracert and cmd are Windows' own: only the system folder's count.
+  if (std::string tool = windowsSystemToolFile(name, systemToolDir()); !tool.empty()) return isFile(tool) ? tool : "";
   for (const std::string& cand : windowsProgramCandidates(name, envVar(L"PATH"), envVar(L"PATHEXT")))
     if (isFile(cand)) return cand;
   return "";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/text.h"
 #include "platform/os.h"
 #include "platform/process.h"
 #include "platform/wide_win32.h"
@@ -188,6 +189,34 @@ TEST(ProcessWin32, LookPathUsesPathextButNotTheCurrentFolder) {
     EXPECT_FALSE(r.started);
   }
   EXPECT_NE(lookPath("cmd"), "");
+}
+
+// Another toolset's ping.exe (or tracert.exe, cmd.exe) earlier on PATH speaks another output
+// format: the three are started from the system folder whatever PATH says.
+TEST(ProcessWin32, SystemToolsComeFromTheSystemFolderNotFromPath) {
+  NEED_CHILD();
+  WideTempDir decoys;
+  for (const wchar_t* name : {L"ping.exe", L"tracert.exe", L"cmd.exe"})
+    fs::copy_file(fs::path(widen(child)), decoys.path / name);
+  wchar_t sys[MAX_PATH + 1];
+  const UINT n = ::GetSystemDirectoryW(sys, MAX_PATH + 1);
+  ASSERT_GT(n, 0u);
+  const std::string sysDir = narrow(std::wstring_view(sys, n));
+  test::ScopedEnv path("PATH", decoys.utf8() + ";" + getEnv("PATH"));
+  for (const char* tool : {"ping", "tracert", "cmd", "PING.EXE"}) {
+    SCOPED_TRACE(tool);
+    std::string base = toLower(tool);
+    if (!endsWith(base, ".exe")) base += ".exe";
+    const std::string inSystem = sysDir + "\\" + base;
+    // Wine has no tracert.exe of its own: then there is none, and never the decoy.
+    EXPECT_EQ(lookPath(tool), fs::is_regular_file(fs::path(widen(inSystem))) ? inSystem : "");
+  }
+  ProcessSpec s;
+  s.program = "cmd";
+  s.args = {"/c", "echo", "system"};
+  ProcessResult r = runProcess(s);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(trim(r.out), "system");  // the decoy would have echoed its arguments
 }
 
 TEST(ProcessWin32, ConcurrentRunsDoNotHoldEachOthersPipes) {

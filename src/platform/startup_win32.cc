@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <delayimp.h>
 #include <openssl/crypto.h>
 
 #include "platform/startup.h"
+#include "platform/system_dll_win32.h"
 
 // The executable's load configuration. Windows resolves a program's static imports before
 // any of its code runs, and by default looks in the program's folder first. From Windows 10
@@ -21,6 +23,25 @@ __attribute__((used)) constinit const IMAGE_LOAD_CONFIG_DIRECTORY64 _load_config
   c.Reserved1 = LOAD_LIBRARY_SEARCH_SYSTEM32;
   return c;
 }();
+}
+
+namespace {
+
+// mingw-w64's __delayLoadHelper2 asks this hook before it loads a delay-loaded DLL
+// (dliNotePreLoadLibrary) and takes a module returned as that DLL. The system DLLs that the
+// build delay-loads (cmake/windows_dll_rule.cmake) come from the system folder by this, also
+// where SetDefaultDllDirectories is missing (Windows 7 without KB2533623). Defined here, in
+// the file every program links for secureProcessStart, so that the linker takes it before the
+// helper's empty default.
+FARPROC WINAPI delayLoadHook(unsigned notify, PDelayLoadInfo info) {
+  if (notify != dliNotePreLoadLibrary || !info) return nullptr;
+  return reinterpret_cast<FARPROC>(zel::loadDelayedSystemDll(&info->szDll));
+}
+
+}  // namespace
+
+extern "C" {
+PfnDliHook __pfnDliNotifyHook2 = delayLoadHook;
 }
 
 namespace zel {
@@ -51,7 +72,8 @@ void secureProcessStart() {
   // The statically imported DLLs are loaded before this runs; the executable's load
   // configuration (DependentLoadFlags) gives them the same rule. Windows 7 has the call only
   // with update KB2533623, hence the lookup; without it, at least the current folder leaves
-  // the search (SetDllDirectoryW with an empty text).
+  // the search (SetDllDirectoryW with an empty text), and the delay-loaded system DLLs and
+  // the renderer's DLLs are loaded by their full path (loadSystemDll, delayLoadHook).
   using SetDirs = BOOL(WINAPI*)(DWORD);
   HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
   auto setDirs = kernel ? reinterpret_cast<SetDirs>(

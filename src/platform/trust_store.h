@@ -20,11 +20,20 @@ bool addSystemRoots(x509_store_st* store);
 // by the roots that addSystemRoots copies (POSIX).
 bool hasSystemChainEngine();
 
+// A chain validator's verdict. Error empty: the chain is trusted. Otherwise Error is the
+// validator's reason, and Placeable tells whether the validator only could not place the chain
+// (its root is unknown to it, or the chain stops short of a root): only then may authorities the
+// program trusts on its own anchor the chain instead. A chain the validator refuses for what it
+// is (distrusted, bad signature, expired, wrong usage, revoked) stays refused.
+struct chainVerdict {
+  Err Error;
+  bool Placeable = false;
+};
+
 // The system chain engine's verdict on a TLS server's certificate (DER) at the current time,
 // for server authentication, with `candidatesDer` (DER) as further certificates the engine
-// may build the chain from; the name is not checked. Empty on success, otherwise the
-// engine's reason. No revocation check: it would fetch lists from the network on every
-// connection. POSIX: always an error (see hasSystemChainEngine).
-Err verifyWithSystemChainEngine(const std::string& leafDer, const std::vector<std::string>& candidatesDer);
+// may build the chain from; the name is not checked. No revocation check: it would fetch lists
+// from the network on every connection. POSIX: always an error (see hasSystemChainEngine).
+chainVerdict verifyWithSystemChainEngine(const std::string& leafDer, const std::vector<std::string>& candidatesDer);
 
 }  // namespace zel

@@ -65,8 +65,8 @@ bool addSystemRoots(X509_STORE* store) {
 // The distribution's roots are plain files that OpenSSL validates against itself.
 bool hasSystemChainEngine() { return false; }
 
-Err verifyWithSystemChainEngine(const std::string&, const std::vector<std::string>&) {
-  return Err::of("no system chain engine");
+chainVerdict verifyWithSystemChainEngine(const std::string&, const std::vector<std::string>&) {
+  return {Err::of("no system chain engine"), false};
 }
 
 }  // namespace zel

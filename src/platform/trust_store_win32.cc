@@ -1,3 +1,6 @@
+// The members of CERT_CHAIN_PARA after RequestedUsage (the URL time limit among them) are
+// declared only with this defined before wincrypt.h.
+#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 // wincrypt.h first: OpenSSL's headers then undo the names it clashes with (X509_NAME, ...).
 #include <windows.h>
 #include <wincrypt.h>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/chain_engine_win32.h"
 #include "platform/trust_store.h"
 #include "platform/wide_win32.h"
 
@@ -80,11 +84,17 @@ struct EngineFree {
   void operator()(HCERTCHAINENGINE e) const { ::CertFreeCertificateChainEngine(e); }
 };
 
+// Revocation is never asked for, so its "unknown" and "offline" bits do not count, nor does the
+// time-nesting bit, which Windows no longer sets.
+constexpr DWORD kIgnoredStatus =
+    CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION | CERT_TRUST_IS_NOT_TIME_NESTED;
+// The two faults that only say the engine could not place the chain.
+constexpr DWORD kUnplacedStatus = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN;
+
 // What the chain engine found wrong, as the error code of the matching policy failure; 0 when
 // nothing. The SSL policy check reports most of these itself, but not every implementation
 // does (Wine's passes a chain that ends without any root), so the chain's own status is read
-// as well. Revocation is never asked for, so its "unknown" and "offline" bits do not count,
-// nor does the time-nesting bit, which Windows no longer sets.
+// as well. The most telling fault first.
 DWORD chainTrustError(DWORD status) {
   static const struct {
     DWORD bit;
@@ -100,21 +110,24 @@ DWORD chainTrustError(DWORD status) {
   };
   for (const auto& e : kErrors)
     if (status & e.bit) return static_cast<DWORD>(e.code);
-  const DWORD ignored = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION |
-                        CERT_TRUST_IS_NOT_TIME_NESTED;
-  return (status & ~ignored) ? static_cast<DWORD>(CERT_E_CHAINING) : 0;
+  return (status & ~kIgnoredStatus) ? static_cast<DWORD>(CERT_E_CHAINING) : 0;
 }
 
-}  // namespace
+bool unplacedPolicyError(DWORD code) {
+  return code == 0 || code == static_cast<DWORD>(CERT_E_UNTRUSTEDROOT) ||
+         code == static_cast<DWORD>(CERT_E_CHAINING);
+}
 
-Err verifyWithSystemChainEngine(const std::string& leafDer, const std::vector<std::string>& candidatesDer) {
+chainEngineOutcome callFailed() { return {::GetLastError(), 0, 0}; }
+
+chainEngineOutcome askChainEngine(const std::string& leafDer, const std::vector<std::string>& candidatesDer) {
   std::unique_ptr<const CERT_CONTEXT, CertFree> leaf(::CertCreateCertificateContext(
       X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(leafDer.data()), static_cast<DWORD>(leafDer.size())));
-  if (!leaf) return Err::of(winErrorText(::GetLastError()));
+  if (!leaf) return callFailed();
   // The server's other certificates and the carried ones, for the engine to build paths from;
   // being in this store makes none of them trusted.
   std::unique_ptr<void, StoreClose> extra(::CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
-  if (!extra) return Err::of(winErrorText(::GetLastError()));
+  if (!extra) return callFailed();
   for (const std::string& der : candidatesDer)
     ::CertAddEncodedCertificateToStore(extra.get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
                                        static_cast<DWORD>(der.size()), CERT_STORE_ADD_USE_EXISTING, nullptr);
@@ -129,19 +142,27 @@ Err verifyWithSystemChainEngine(const std::string& leafDer, const std::vector<st
   // would fetch lists from the network on every connection.
   CERT_CHAIN_ENGINE_CONFIG config{};
   config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveRoot);
+  // dwUrlRetrievalTimeout: the "number of milliseconds before a time-out for network based URL
+  // object retrievals" (missing intermediates, the root update's lists). Windows' default is
+  // 15 s per URL; a network that drops that traffic would stall every check that long.
+  config.dwUrlRetrievalTimeout = kChainUrlTimeoutMs;
   HCERTCHAINENGINE rawEngine = nullptr;
-  if (!::CertCreateCertificateChainEngine(&config, &rawEngine)) return Err::of(winErrorText(::GetLastError()));
+  if (!::CertCreateCertificateChainEngine(&config, &rawEngine)) return callFailed();
   std::unique_ptr<void, EngineFree> engine(rawEngine);
   char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
   LPSTR usages[] = {serverAuth};
+  // The members up to pftCacheResync exist since Windows Vista (CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
+  // makes them visible; unused ones must be zero); the strong-sign members came with Windows 8,
+  // so the size given ends before them.
   CERT_CHAIN_PARA para{};
-  para.cbSize = sizeof para;
+  para.cbSize = offsetof(CERT_CHAIN_PARA, pStrongSignPara);
   para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  para.dwUrlRetrievalTimeout = kChainUrlTimeoutMs;
   PCCERT_CHAIN_CONTEXT raw = nullptr;
   if (!::CertGetCertificateChain(engine.get(), leaf.get(), nullptr, extra.get(), &para, 0, nullptr, &raw))
-    return Err::of(winErrorText(::GetLastError()));
+    return callFailed();
   std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree> chain(raw);
 
   // The SSL policy for a server (CertVerifyCertificateChainPolicy, CERT_CHAIN_POLICY_SSL): a
@@ -157,10 +178,36 @@ Err verifyWithSystemChainEngine(const std::string& leafDer, const std::vector<st
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
   if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status))
-    return Err::of(winErrorText(::GetLastError()));
-  DWORD code = status.dwError ? status.dwError : chainTrustError(chain->TrustStatus.dwErrorStatus);
-  if (code) return Err::of(winErrorText(code));
-  return Err::none();
+    return callFailed();
+  return {0, chain->TrustStatus.dwErrorStatus, status.dwError};
+}
+
+chainEngineFn gEngine = askChainEngine;
+
+}  // namespace
+
+chainVerdict readChainEngineOutcome(const chainEngineOutcome& o) {
+  // An engine that could not run has judged nothing; the program's own authorities must not
+  // stand in for a judgement that never came.
+  if (o.CallError) return {Err::of(winErrorText(o.CallError)), false};
+  const DWORD faults = o.ChainStatus & ~kIgnoredStatus;
+  const DWORD policy = o.PolicyError;
+  if (!faults && !policy) return {Err::none(), false};
+  const bool placeable = (faults & ~kUnplacedStatus) == 0 && unplacedPolicyError(policy);
+  if (placeable) return {Err::of(winErrorText(policy ? policy : chainTrustError(faults))), true};
+  // A final refusal names what makes it final, not the unknown root it may also have.
+  const DWORD beyond = faults & ~kUnplacedStatus;
+  return {Err::of(winErrorText(beyond ? chainTrustError(beyond) : policy)), false};
+}
+
+chainEngineFn setChainEngine(chainEngineFn engine) {
+  chainEngineFn old = gEngine;
+  gEngine = engine ? engine : askChainEngine;
+  return old;
+}
+
+chainVerdict verifyWithSystemChainEngine(const std::string& leafDer, const std::vector<std::string>& candidatesDer) {
+  return readChainEngineOutcome(gEngine(leafDer, candidatesDer));
 }
 
 }  // namespace zel

@@ -142,4 +142,14 @@ std::vector<std::string> windowsProgramCandidates(std::string_view name, std::st
   return out;
 }
 
+std::string windowsSystemToolFile(std::string_view name, std::string_view systemDir) {
+  if (systemDir.empty()) return "";
+  std::string base;
+  for (char c : name) base += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".exe") == 0) base.resize(base.size() - 4);
+  if (base != "ping" && base != "tracert" && base != "cmd") return "";
+  const char last = systemDir.back();
+  return std::string(systemDir) + (last == '\\' || last == '/' ? "" : "\\") + base + ".exe";
+}
+
 }  // namespace zel

@@ -33,4 +33,10 @@ std::vector<std::string> windowsExecutableExtensions(std::string_view pathext);
 std::vector<std::string> windowsProgramCandidates(std::string_view name, std::string_view path,
                                                   std::string_view pathext);
 
+// The system's own tools that the program starts by name ("ping", "tracert", "cmd"; any letter
+// case, ".exe" may be given): their file in the system folder `systemDir`. They are never
+// searched for on the search path, where another toolset's ping.exe may come first and speak
+// another output format. Empty for any other name, and when `systemDir` is empty.
+std::string windowsSystemToolFile(std::string_view name, std::string_view systemDir);
+
 }  // namespace zel

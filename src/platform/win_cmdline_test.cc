@@ -134,5 +134,25 @@ TEST(WinCmdline, ProgramCandidates) {
     EXPECT_EQ(windowsProgramCandidates(c.name, c.path, c.pathext), c.want) << c.name << " in " << c.path;
 }
 
+TEST(WinCmdline, SystemToolsComeFromTheSystemFolder) {
+  const struct {
+    const char* name;
+    const char* dir;
+    const char* want;
+  } cases[] = {
+      {"ping", "C:\\Windows\\system32", "C:\\Windows\\system32\\ping.exe"},
+      {"TRACERT", "C:\\Windows\\system32\\", "C:\\Windows\\system32\\tracert.exe"},
+      {"cmd.EXE", "C:\\Windows\\system32", "C:\\Windows\\system32\\cmd.exe"},
+      {"cmd", "", ""},
+      {"iperf3", "C:\\Windows\\system32", ""},
+      {"ping.com", "C:\\Windows\\system32", ""},
+      {"C:\\tools\\ping.exe", "C:\\Windows\\system32", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(windowsSystemToolFile(c.name, c.dir), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace zel

@@ -277,17 +277,18 @@ LeafChoice selectLeaf(const CertList& certs) {
   return {certs.front(), CertList(certs.begin() + 1, certs.end())};
 }
 
-Err verifyChainWith(const CertPtr& leaf, const CertList& others, const CertList& embedded, X509_STORE* pool) {
-  if (!leaf) return Err::of("kein Zertifikat");
+chainVerdict chainVerdictWith(const CertPtr& leaf, const CertList& others, const CertList& embedded,
+                              X509_STORE* pool) {
+  if (!leaf) return {Err::of("kein Zertifikat"), false};
   if (!pool) pool = systemRootPool();
   std::unique_ptr<STACK_OF(X509), StackFree> untrusted(sk_X509_new_null());
   std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
-  if (!untrusted || !ctx) return Err::of("out of memory");
+  if (!untrusted || !ctx) return {Err::of("out of memory"), false};
   for (const auto& c : others) sk_X509_push(untrusted.get(), c.get());
   for (const auto& c : embedded) sk_X509_push(untrusted.get(), c.get());
   if (X509_STORE_CTX_init(ctx.get(), pool, leaf.get(), untrusted.get()) != 1) {
     ERR_clear_error();
-    return Err::of("X509_STORE_CTX_init failed");
+    return {Err::of("X509_STORE_CTX_init failed"), false};
   }
   // A context made outside a TLS handshake has no purpose and the lowest security level.
   X509_STORE_CTX_set_purpose(ctx.get(), X509_PURPOSE_SSL_SERVER);
@@ -300,8 +301,19 @@ Err verifyChainWith(const CertPtr& leaf, const CertList& others, const CertList&
   int ok = X509_verify_cert(ctx.get());
   int code = X509_STORE_CTX_get_error(ctx.get());
   ERR_clear_error();
-  if (ok == 1) return Err::none();
-  return Err::of(X509_verify_cert_error_string(code));
+  if (ok == 1) return {Err::none(), false};
+  // OpenSSL stops at the first fault and builds the chain before it checks anything else, so
+  // these codes mean the chain found no anchor in this pool and nothing else was judged yet.
+  const bool placeable = code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT ||
+                         code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
+                         code == X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE ||
+                         code == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
+                         code == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN;
+  return {Err::of(X509_verify_cert_error_string(code)), placeable};
+}
+
+Err verifyChainWith(const CertPtr& leaf, const CertList& others, const CertList& embedded, X509_STORE* pool) {
+  return chainVerdictWith(leaf, others, embedded, pool).Error;
 }
 
 namespace {
@@ -316,14 +328,18 @@ std::string derOf(X509* c) {
 
 }  // namespace
 
-Err verifySystemChainWith(const CertPtr& leaf, const CertList& others, const CertList& embedded) {
-  if (!leaf) return Err::of("kein Zertifikat");
-  if (!hasSystemChainEngine()) return verifyChainWith(leaf, others, embedded, systemRootPool());
+chainVerdict systemChainVerdictWith(const CertPtr& leaf, const CertList& others, const CertList& embedded) {
+  if (!leaf) return {Err::of("kein Zertifikat"), false};
+  if (!hasSystemChainEngine()) return chainVerdictWith(leaf, others, embedded, systemRootPool());
   std::vector<std::string> candidates;
   candidates.reserve(others.size() + embedded.size());
   for (const auto& c : others) candidates.push_back(derOf(c.get()));
   for (const auto& c : embedded) candidates.push_back(derOf(c.get()));
   return verifyWithSystemChainEngine(derOf(leaf.get()), candidates);
+}
+
+Err verifySystemChainWith(const CertPtr& leaf, const CertList& others, const CertList& embedded) {
+  return systemChainVerdictWith(leaf, others, embedded).Error;
 }
 
 Err verifyChain(const CertPtr& leaf, const CertList& others, X509_STORE* pool) {
@@ -380,8 +396,13 @@ Err verifyConnection(const ConnectionState& cs, const CertList& embedded, FirstA
   if (cs.peerCerts.empty()) return Err::of("TLS: keine Serverzertifikate");
   if (cs.serverName.empty()) return Err::of("TLS: ServerName fehlt");
   LeafChoice lc = selectLeaf(cs.peerCerts);
-  Err e = first(lc);
-  if (e) {
+  chainVerdict firstVerdict = first(lc);
+  if (Err e = firstVerdict.Error) {
+    // The later attempts may only anchor what the first could not place; a chain it refuses
+    // for what it is (a distrusted certificate, a bad signature, an expired one, the wrong
+    // usage) stays refused with its reason, or the program's pools would trust again what the
+    // system has withdrawn.
+    if (!firstVerdict.Placeable) return chainErrWith(cs.serverName, lc.leaf.get(), e, embedded.size());
     X509_STORE* extra = extraPool();
     if (!extra) return chainErrWith(cs.serverName, lc.leaf.get(), e, embedded.size());
     e = verifyChainWith(lc.leaf, lc.others, embedded, extra);
@@ -405,7 +426,7 @@ Err verifyZELConnectionWith(const ConnectionState& cs, const CertList& embedded,
 Err verifyZELConnectionWithSource(const ConnectionState& cs, const CertList& embedded, X509_STORE* systemRoots,
                                   const std::function<X509_STORE*()>& extraPool) {
   return verifyConnection(
-      cs, embedded, [&](const LeafChoice& lc) { return verifyChainWith(lc.leaf, lc.others, embedded, systemRoots); },
+      cs, embedded, [&](const LeafChoice& lc) { return chainVerdictWith(lc.leaf, lc.others, embedded, systemRoots); },
       [&] { return extraPool ? extraPool() : nullptr; });
 }
 
@@ -413,7 +434,7 @@ Err verifyZELConnectionWithExtra(const ConnectionState& cs, X509_STORE* extra) {
   keepTlsLibraryUnconfigured();
   const CertList& embedded = embeddedCerts();
   return verifyConnection(
-      cs, embedded, [&](const LeafChoice& lc) { return verifySystemChainWith(lc.leaf, lc.others, embedded); },
+      cs, embedded, [&](const LeafChoice& lc) { return systemChainVerdictWith(lc.leaf, lc.others, embedded); },
       [extra] { return extra; });
 }
 
@@ -421,7 +442,7 @@ Err verifyZELConnection(const ConnectionState& cs) {
   keepTlsLibraryUnconfigured();
   const CertList& embedded = embeddedCerts();
   return verifyConnection(
-      cs, embedded, [&](const LeafChoice& lc) { return verifySystemChainWith(lc.leaf, lc.others, embedded); },
+      cs, embedded, [&](const LeafChoice& lc) { return systemChainVerdictWith(lc.leaf, lc.others, embedded); },
       [] { return extraRootPool().get(); });
 }
 

@@ -1,6 +1,7 @@
 // Trust decisions for HTTPS servers (portal and HTTPS probe): the server's chain is checked
-// against the operating system's roots, then the extra root pool (embedded authorities, the
-// user's certificate folder, ZEL_IPERF_CA), then the embedded bundle alone; then the name.
+// against the operating system's roots, then, only when that found no anchor for it, the extra
+// root pool (embedded authorities, the user's certificate folder, ZEL_IPERF_CA), then the
+// embedded bundle alone; then the name.
 //
 // The functions without explicit inputs use process-wide state made once (bundle, embedded
 // certificates, system roots, extra root pool); the ...With/build... variants take everything
@@ -17,6 +18,7 @@
 
 #include "base/embedded.h"
 #include "base/err.h"
+#include "platform/trust_store.h"
 
 namespace zel {
 
@@ -89,6 +91,11 @@ Err verifyChain(const CertPtr& leaf, const CertList& others, X509_STORE* pool);
 // as candidate intermediates; elsewhere verifyChainWith against the system's roots.
 Err verifySystemChainWith(const CertPtr& leaf, const CertList& others, const CertList& embedded);
 Err verifyChainWith(const CertPtr& leaf, const CertList& others, const CertList& embedded, X509_STORE* pool);
+// The same two checks with their verdict: Placeable when the validator only found no anchor
+// for the chain (see chainVerdict), the one case in which the extra pools may be tried.
+chainVerdict systemChainVerdictWith(const CertPtr& leaf, const CertList& others, const CertList& embedded);
+chainVerdict chainVerdictWith(const CertPtr& leaf, const CertList& others, const CertList& embedded,
+                              X509_STORE* pool);
 
 Err matchHostname(X509* cert, const std::string& host);
 bool hostMatchesCN(std::string_view cn, std::string_view host);

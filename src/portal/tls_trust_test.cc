@@ -1,6 +1,7 @@
 #include "portal/tls_trust.h"
 
 #include <gtest/gtest.h>
+#include <openssl/objects.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -183,6 +184,44 @@ TEST_F(TLSTrust, ChainAttemptsInOrder) {
     Err e = verifyZELConnectionWith({pkiCerts(c.sent), "localhost"}, pkiCerts(c.embedded), system.get(), extra.get());
     EXPECT_EQ(e.failed, !c.want.empty());
     EXPECT_EQ(e.text, c.want);
+  }
+}
+
+// The later attempts only anchor a chain the first could not place. A root the first
+// attempt's store holds but refuses for servers (OpenSSL's trust settings; on Windows the
+// Disallowed store) stays refused, although the extra pool would anchor it.
+TEST_F(TLSTrust, FirstAttemptsRefusalOfAKnownChainIsFinal) {
+  CertList refused = pkiCerts({"own-root"});
+  ASSERT_EQ(refused.size(), 1u);
+  X509_add1_reject_object(refused[0].get(), OBJ_nid2obj(NID_server_auth));
+  RootPool system = poolOf(refused);
+  RootPool extra = poolOf(pkiCerts({"own-root"}));
+  const ConnectionState cs{pkiCerts({"own-leaf", "own-inter"}), "localhost"};
+  EXPECT_EQ(verifyZELConnectionWith(cs, {}, system.get(), extra.get()).text,
+            "TLS Kette für localhost (eingebettete CAs: 0, Aussteller: ZEL Test Own Intermediate): "
+            "certificate rejected");
+  // The same chain whose root the first attempt does not know goes on to the extra pool.
+  RootPool none = poolOf({});
+  EXPECT_FALSE(verifyZELConnectionWith(cs, {}, none.get(), extra.get()));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> sent;
+    std::vector<std::string> roots;
+    bool placeable;
+  } cases[] = {
+      {"unknown root", {"own-leaf", "own-inter"}, {}, true},
+      {"missing intermediate", {"own-leaf"}, {"own-root"}, true},
+      {"refused root", {"own-leaf", "own-inter"}, {}, false},
+      {"wrong usage", {"client-leaf"}, {"own-root"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CertList sent = pkiCerts(c.sent);
+    RootPool pool = std::string(c.name) == "refused root" ? system : poolOf(pkiCerts(c.roots));
+    chainVerdict v = chainVerdictWith(sent[0], CertList(sent.begin() + 1, sent.end()), {}, pool.get());
+    EXPECT_TRUE(v.Error);
+    EXPECT_EQ(v.Placeable, c.placeable) << v.Error.text;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/chain_engine_win32.h"
+#include "platform/wide_win32.h"
 #include "portal/tls_trust.h"
 #include "support/user_cert_stores_lock_win32.h"
 
@@ -139,6 +141,67 @@ TEST(WinChainEngine, FirstAttemptTrustsWhatTheSystemTrustsNow) {
   Err name = verifyZELConnectionWithExtra({{pki.leaf, pki.inter}, "other.test"}, nullptr);
   EXPECT_EQ(name.text.rfind("TLS: Name other.test passt nicht (CN=zel-chain.test SAN=zel-chain.test", 0), 0u)
       << name.text;
+}
+
+
+chainEngineOutcome gInjected;
+chainEngineOutcome injectedEngine(const std::string&, const std::vector<std::string>&) { return gInjected; }
+
+// The chain engine's outcome, injected: Wine's engine ignores the Disallowed store and never
+// reports most of these. The chain itself is sound under the test root, which the extra pool
+// holds; so an outcome that lets the later attempts run ends in acceptance, and one that is
+// final shows Windows' reason.
+TEST(WinChainEngine, OnlyAnUnplacedChainGoesOnToTheProgramsAuthorities) {
+  TestPKI pki;
+  ASSERT_TRUE(pki.root && pki.leaf);
+  RootPool extra = poolOf({pki.root});
+  const ConnectionState cs{{pki.leaf, pki.inter}, "zel-chain.test"};
+  constexpr DWORD kRevocationUnchecked = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  const auto h = [](HRESULT r) { return static_cast<DWORD>(r); };
+  const struct Case {
+    const char* name;
+    chainEngineOutcome outcome;
+    DWORD reason;  // 0: accepted
+  } cases[] = {
+      {"trusted", {0, 0, 0}, 0},
+      {"trusted, revocation not asked for", {0, kRevocationUnchecked, 0}, 0},
+      {"unknown root", {0, CERT_TRUST_IS_UNTRUSTED_ROOT, h(CERT_E_UNTRUSTEDROOT)}, 0},
+      {"unknown root, revocation not asked for", {0, CERT_TRUST_IS_UNTRUSTED_ROOT | kRevocationUnchecked,
+                                                  h(CERT_E_UNTRUSTEDROOT)}, 0},
+      {"partial chain", {0, CERT_TRUST_IS_PARTIAL_CHAIN, h(CERT_E_CHAINING)}, 0},
+      {"partial chain the policy passes (Wine)", {0, CERT_TRUST_IS_PARTIAL_CHAIN, 0}, 0},
+      {"explicit distrust", {0, CERT_TRUST_IS_EXPLICIT_DISTRUST, h(TRUST_E_EXPLICIT_DISTRUST)},
+       h(TRUST_E_EXPLICIT_DISTRUST)},
+      {"explicit distrust beside an unknown root",
+       {0, CERT_TRUST_IS_EXPLICIT_DISTRUST | CERT_TRUST_IS_UNTRUSTED_ROOT, h(CERT_E_UNTRUSTEDROOT)},
+       h(TRUST_E_EXPLICIT_DISTRUST)},
+      {"bad signature", {0, CERT_TRUST_IS_NOT_SIGNATURE_VALID, h(TRUST_E_CERT_SIGNATURE)}, h(TRUST_E_CERT_SIGNATURE)},
+      {"expired", {0, CERT_TRUST_IS_NOT_TIME_VALID, h(CERT_E_EXPIRED)}, h(CERT_E_EXPIRED)},
+      {"expired under an unknown root", {0, CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_UNTRUSTED_ROOT,
+                                         h(CERT_E_UNTRUSTEDROOT)}, h(CERT_E_EXPIRED)},
+      {"wrong usage", {0, CERT_TRUST_IS_NOT_VALID_FOR_USAGE, h(CERT_E_WRONG_USAGE)}, h(CERT_E_WRONG_USAGE)},
+      {"revoked", {0, CERT_TRUST_IS_REVOKED, h(CRYPT_E_REVOKED)}, h(CRYPT_E_REVOKED)},
+      {"a fault the policy alone reports", {0, 0, h(CERT_E_ROLE)}, h(CERT_E_ROLE)},
+      {"an unknown root with a fault the policy alone reports", {0, CERT_TRUST_IS_UNTRUSTED_ROOT, h(CERT_E_ROLE)},
+       h(CERT_E_ROLE)},
+      {"the engine did not run", {ERROR_NOT_ENOUGH_MEMORY, 0, 0}, ERROR_NOT_ENOUGH_MEMORY},
+  };
+  struct Restore {
+    ~Restore() { setChainEngine(nullptr); }
+  } restore;
+  setChainEngine(injectedEngine);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gInjected = c.outcome;
+    Err e = verifyZELConnectionWithExtra(cs, extra.get());
+    if (c.reason == 0) {
+      EXPECT_FALSE(e) << e.text;
+      continue;
+    }
+    EXPECT_EQ(e.text, chainErrWith("zel-chain.test", pki.leaf.get(), Err::of(winErrorText(c.reason)),
+                                   embeddedCerts().size())
+                          .text);
+  }
 }
 
 }  // namespace

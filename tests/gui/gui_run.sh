@@ -18,6 +18,10 @@
 #           cursor moves with Shift+Tab, End, Right and a click, "Ende" is clickable.
 #   scale   display scale 1.5 (Xft.dpi 144): window 1290 x 960, text and cells 1.5 times their
 #           size at scale 1.
+#   open    the window opens and draws (logo included), Alt+Enter leaves it as it was (no
+#           switch to fullscreen, same place and size, still drawing), and a close request
+#           ends the process with 0. The Windows build runs it with its shader compiler DLLs
+#           taken away (ZEL_WINEDLLOVERRIDES).
 #
 # Usage: gui_run.sh MODE EXE WMCLOSE OUTDIR
 # Runs in a private network namespace (only loopback) with its own Xvfb, so the run's
@@ -180,6 +184,26 @@ finish | close)
   gone || xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
   ends_with_0 "Ende"
   echo "PASS finish: grid colours, countdown shown, Ende ended the process with 0"
+  ;;
+
+open)
+  "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+  APP=$!
+  wait_drawn
+  [ "$(count "$WORK/now.png" "#1E3A8A" "200x70+0+0")" -ge 4000 ] || fail "logo not drawn"
+  focus_window
+  before=$(xdotool getwindowgeometry "$WIN")
+  xdotool key --window "$WIN" alt+Return
+  # The key has reached the program once a later key has: Tab moves the focus mark from the
+  # department list to the description entry (see the keys mode).
+  xdotool key --window "$WIN" Tab
+  poll 100 state 500 "$PRIMARY" "700x6+140+131" || fail "the window does not draw after Alt+Enter"
+  after=$(xdotool getwindowgeometry "$WIN")
+  [ "$before" = "$after" ] || fail "Alt+Enter changed the window: $before -> $after"
+  shot "$OUT/open.png"
+  "$WMCLOSE" "$WIN" || fail "could not send close"
+  ends_with_0 "the close request"
+  echo "PASS open: drawn, Alt+Enter left the window as it was, closed with 0"
   ;;
 
 keys)

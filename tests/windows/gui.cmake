@@ -27,6 +27,13 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
     set_tests_properties(wine_gui_window_${mode} PROPERTIES LABELS "win;gui" TIMEOUT 240 RUN_SERIAL TRUE
                          RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1;ZEL_GUI_END_CLICKS=3")
   endforeach()
+  # The window with the shader compiler DLLs taken away (Windows 7 without KB4019990 has
+  # none): it draws with the shaders the program carries. Alt+Enter leaves it as it was.
+  add_test(NAME wine_gui_window_no_compiler
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/gui_run.sh open ${PROJECT_BINARY_DIR}/wine-app.sh ${wmclose}
+            ${PROJECT_BINARY_DIR}/gui-artifacts)
+  set_tests_properties(wine_gui_window_no_compiler PROPERTIES LABELS "win;gui" TIMEOUT 180 RUN_SERIAL TRUE
+    ENVIRONMENT "ZEL_GUI_INNER=1;ZEL_WINEDLLOVERRIDES=mscoree,mshtml,d3dcompiler_47,d3dcompiler_43=")
   # Without Direct3D a message box says why there is no window; closing it ends with 1.
   add_test(NAME wine_gui_no_window
     COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/no_window.sh wine ${PROJECT_BINARY_DIR}/wine-app.sh ${wmclose}

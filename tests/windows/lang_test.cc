@@ -9,6 +9,7 @@
 #include "app/host_facts.h"
 #include "base/text.h"
 #include "platform/os.h"
+#include "platform/system_dll_win32.h"
 #include "probes/ping.h"
 #include "probes/traceroute.h"
 #include "support/lang_samples.h"
@@ -41,8 +42,12 @@ void checkLanguage(const std::string& language) {
   // The condition under test: this process runs in the language's code page.
   ASSERT_EQ(::GetOEMCP(), set.codePage) << "Wine did not start in " << set.locale;
 
-  // ping.exe, tracert.exe and cmd.exe stand-ins first on the search path.
-  ScopedEnv path("PATH", winPath(test::binaryDir() + "/fake-tools/lang") + ";" + getEnv("PATH"));
+  // ping.exe, tracert.exe and cmd.exe stand-ins in place of the system folder's, from which
+  // the program starts these three.
+  struct ToolDir {
+    explicit ToolDir(const std::string& dir) { setSystemToolDirForTests(dir); }
+    ~ToolDir() { setSystemToolDirForTests(""); }
+  } tools(winPath(test::binaryDir() + "/fake-tools/lang"));
   for (const LangPing& c : set.pings) {
     SCOPED_TRACE(c.file);
     ScopedEnv out("FAKE_TOOL_STDOUT_PING", winPath(test::langSample(c.file)));

@@ -14,7 +14,14 @@ export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 state=$(mktemp -d /tmp/zel-wine-e2e.XXXXXX)
 user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
 work_dir="$user_dir/AppData/Local/Quellmark"
-trap 'bash "$world" stop "$state" >/dev/null 2>&1; rm -rf "$state"' EXIT
+system32="$WINEPREFIX/drive_c/windows/system32"
+# Puts the system folder's tools back as a case found them (see german_tools).
+restore_tools() {
+  for t in ping tracert; do
+    [ -f "$state/$t.exe.kept" ] && mv -f "$state/$t.exe.kept" "$system32/$t.exe"
+  done
+}
+trap 'restore_tools; bash "$world" stop "$state" >/dev/null 2>&1; rm -rf "$state"' EXIT
 
 fail() { echo "FAIL: $*"; echo "----- output -----"; cat "$state/out" 2>/dev/null; exit 1; }
 expect_line() { tr -d '\r' <"$state/out" | grep -qxF -- "$1" || fail "missing line: $1"; }
@@ -22,10 +29,11 @@ expect_text() { grep -qF -- "$1" "$state/out" || fail "missing text: $1"; }
 token_not_shown() {
   if grep -qF -- "$(cat "$build/standin-token")" "$state/out"; then echo "FAIL: token printed"; exit 1; fi
 }
-# Tools Wine lacks (tracert) come from the replaying stand-ins, after Wine's own ones on PATH.
+# Tools Wine lacks (tracert) come from the replaying stand-in, which the suite's set-up put into
+# the prefix's system folder (scripts/test-windows.sh).
 # The payload's iperf3.exe is the same replaying stand-in, with a recorded loopback report.
 iperf_env=(FAKE_TOOL_STDOUT_IPERF3="Z:$samples/iperf3_upload.json" FAKE_TOOL_ARGS="Z:$state/iperf3-args")
-tool_env=(WINEPATH="Z:$build/fake-tools" FAKE_TOOL_STDOUT="Z:$samples/tracert_en.txt" "${iperf_env[@]}")
+tool_env=(FAKE_TOOL_STDOUT="Z:$samples/tracert_en.txt" "${iperf_env[@]}")
 run_client() {  # env assignments..., then the client runs under Wine with the world's hosts file
   env "${tool_env[@]}" "$@" bash "$world" exec "$state" /usr/lib/wine/wine64 "$exe" >"$state/out" 2>&1 </dev/null
 }
@@ -99,8 +107,14 @@ dialogue)
   ;;
 german_tools)
   # A German Windows: ping and tracert answer in German in the console code page 850, replayed
-  # by the stand-ins, which WINEPATH puts in front of Wine's own tools.
-  tool_env=(WINEPATH="Z:$build/fake-tools/german" FAKE_TOOL_STDOUT_PING="Z:$samples/ping_de_cp850.txt"
+  # by the stand-ins. The program starts both from the system folder only, so the stand-ins
+  # take the place of the prefix's own for this case (the world's lock keeps every other run
+  # that starts them out meanwhile); Wine is told to run the file there, not its built-in ping.
+  for t in ping tracert; do
+    cp -f "$system32/$t.exe" "$state/$t.exe.kept" || fail "cannot keep $t.exe"
+    cp -f "$build/fake-tools/german/$t.exe" "$system32/$t.exe" || fail "cannot place $t.exe"
+  done
+  tool_env=(WINEDLLOVERRIDES="mscoree,mshtml=;ping.exe=n" FAKE_TOOL_STDOUT_PING="Z:$samples/ping_de_cp850.txt"
             FAKE_TOOL_STDOUT_TRACERT="Z:$samples/tracert_de_cp850.txt" "${iperf_env[@]}")
   run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_FB=info
   status=$?
