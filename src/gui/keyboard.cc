@@ -8,8 +8,8 @@
 namespace zel {
 namespace {
 
-constexpr std::array<focusTarget, 4> kTabOrder = {focusTarget::Department, focusTarget::Description,
-                                                  focusTarget::Start, focusTarget::End};
+constexpr std::array<focusTarget, 5> kTabOrder = {focusTarget::Department, focusTarget::Description,
+                                                  focusTarget::Start, focusTarget::Log, focusTarget::End};
 
 void press(Button& b) {
   if (!b.Visible || !b.Enabled || !b.OnTapped) return;
@@ -131,6 +131,36 @@ bool selectKey(mainWindow& w, const keyEvent& ev, double now) {
   return true;
 }
 
+// The log is read-only: Ctrl+A selects it all, Ctrl+C (or Ctrl+Insert) copies the selection or,
+// with nothing selected, the whole log; the moving keys scroll it. Typing does nothing.
+bool logKey(mainWindow& w, const keyEvent& ev, const editContext& ctx) {
+  if (ev.Char != 0 || ev.Alt) return false;
+  textEditState& st = w.LogView.Selection;
+  const std::string& text = w.Log.Text;
+  clampEdit(text, st);
+  if (ev.Ctrl && ev.Key == keyCode::A) {
+    st.Anchor = 0;
+    st.Caret = text.size();
+    st.CaretAtRowEnd = false;
+    return true;
+  }
+  if (ev.Ctrl && !ev.Shift && (ev.Key == keyCode::C || ev.Key == keyCode::Insert)) {
+    std::string part = selectedText(text, st);
+    if (ctx.SetClipboard) ctx.SetClipboard(part.empty() ? text : part);
+    return true;
+  }
+  std::vector<logScroll>& to = w.LogView.Scrolls;
+  switch (ev.Key) {
+    case keyCode::Up: to.push_back(logScroll::RowUp); return true;
+    case keyCode::Down: to.push_back(logScroll::RowDown); return true;
+    case keyCode::PageUp: to.push_back(logScroll::PageUp); return true;
+    case keyCode::PageDown: to.push_back(logScroll::PageDown); return true;
+    case keyCode::Home: to.push_back(logScroll::Top); return true;
+    case keyCode::End: to.push_back(logScroll::Bottom); return true;
+    default: return false;
+  }
+}
+
 bool buttonKey(Button& b, const keyEvent& ev) {
   if (ev.Ctrl || ev.Alt || (ev.Key != keyCode::Enter && ev.Key != keyCode::Space)) return false;
   press(b);
@@ -144,6 +174,7 @@ bool focusable(const mainWindow& w, focusTarget t) {
     case focusTarget::Department: return w.ControlsVisible && w.Department.Enabled;
     case focusTarget::Description: return w.ControlsVisible && w.Description.Enabled;
     case focusTarget::Start: return w.ControlsVisible && w.Start.Visible && w.Start.Enabled;
+    case focusTarget::Log: return true;  // the log area is always shown
     case focusTarget::End: return w.End.Visible && w.End.Enabled;
     case focusTarget::None: break;
   }
@@ -172,7 +203,11 @@ void setFocus(mainWindow& w, focusTarget t) {
 
 void settleFocus(mainWindow& w) {
   if (w.Focus != focusTarget::None && focusable(w, w.Focus)) return;
-  setFocus(w, nextFocus(w, w.Focus, false));
+  // The log is a place to read, entered by Tab or the mouse; a focus whose widget went away
+  // does not fall into it, so the end button gets the keyboard when it shows.
+  focusTarget t = nextFocus(w, w.Focus, false);
+  if (t == focusTarget::Log) t = nextFocus(w, focusTarget::Log, false);
+  setFocus(w, t == focusTarget::Log ? focusTarget::None : t);
 }
 
 int typeAheadMatch(const std::vector<std::string>& options, int from, std::string_view letters) {
@@ -209,6 +244,7 @@ bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx) {
       }
       return editKey(w.Description.Text, w.Description.Edit, ev, ctx.Edit);
     case focusTarget::Start: return buttonKey(w.Start, ev);
+    case focusTarget::Log: return logKey(w, ev, ctx.Edit);
     case focusTarget::End: return buttonKey(w.End, ev);
     case focusTarget::None: break;
   }

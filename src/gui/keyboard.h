@@ -25,13 +25,13 @@ struct keyContext {
 
 // Whether t can take the keyboard now: shown and enabled.
 bool focusable(const mainWindow& w, focusTarget t);
-// The next focusable widget after from in Tab order (department, description, start, end),
+// The next focusable widget after from in Tab order (department, description, start, log, end),
 // or the previous one when backward; wraps around; None when nothing is focusable.
 focusTarget nextFocus(const mainWindow& w, focusTarget from, bool backward);
 // Gives t the keyboard; the department list closes when the focus leaves it.
 void setFocus(mainWindow& w, focusTarget t);
 // Moves the focus on when its widget was hidden or disabled, and onto the first focusable
-// widget when nothing had it (the end button after the run).
+// widget when nothing had it (the end button after the run); the log is never chosen this way.
 void settleFocus(mainWindow& w);
 
 // The option that type-ahead letters lead to, searching from the option at `from` (-1: none):
@@ -47,6 +47,8 @@ int typeAheadMatch(const std::vector<std::string>& options, int from, std::strin
 //   button), otherwise opens the list; open: the keys move in the list, Enter/Space choose,
 //   Escape closes, Tab chooses and moves on;
 // - description: the editing keys; Ctrl+Enter presses the start button when it is enabled;
+// - log: Ctrl+A selects it all, Ctrl+C copies the selection (the whole log when nothing is
+//   selected); Up/Down, Page Up/Down, Home/End scroll it;
 // - buttons: Enter or Space press them.
 // True when the key was used.
 bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx);

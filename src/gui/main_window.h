@@ -39,6 +39,7 @@ struct mainWindow {
   bool GridAreaVisible = false;
   std::optional<summaryGrid> Grid;  // replaces the placeholder from the first result on
   bool ScrollLogToBottom = false;
+  LogArea LogView;  // selection and keyboard scrolls of the log area
   // The widget that takes the keyboard; it starts on the department list.
   focusTarget Focus = focusTarget::Department;
 

@@ -65,7 +65,18 @@ struct Entry {
 };
 
 // The widget that receives the keyboard.
-enum class focusTarget { None, Department, Description, Start, End };
+enum class focusTarget { None, Department, Description, Start, Log, End };
+
+// How a key asks the log area to scroll; the drawing knows the row height and the page.
+enum class logScroll { RowUp, RowDown, PageUp, PageDown, Top, Bottom };
+
+// The read-only log area over the log's text (a Label): a selection made with the mouse or
+// Ctrl+A, in the description entry's terms (Caret and Anchor; the text is never edited), and
+// the scrolls the keyboard asked for since the last frame.
+struct LogArea {
+  textEditState Selection;
+  std::vector<logScroll> Scrolls;
+};
 
 // Indefinite progress bar.
 struct ProgressBar {

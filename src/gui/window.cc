@@ -13,6 +13,7 @@
 
 #include "base/product.h"
 #include "base/site.h"
+#include "gui/clipboard.h"
 #include "gui/geometry.h"
 #include "gui/keyboard.h"
 #include "gui/main_view.h"
@@ -271,7 +272,9 @@ void runGUI() {
     const char* t = glfwGetClipboardString(win);
     return std::string(t ? t : "");
   };
-  keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
+  keys.Edit.SetClipboard = [win](const std::string& t) {
+    glfwSetClipboardString(win, clipboardText(t).c_str());
+  };
   int minHeight = 0;    // units; the window's minimum content height as last set
   bool placed = false;  // checked against the work area once the window manager framed it
 
