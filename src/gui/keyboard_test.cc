@@ -41,7 +41,11 @@ TEST(Keyboard, TabOrderSkipsWhatCannotTakeTheKeyboard) {
   t.key(keyCode::Tab);
   EXPECT_EQ(w.Focus, focusTarget::Description);
   t.key(keyCode::Tab);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
+  t.key(keyCode::Tab);
   EXPECT_EQ(w.Focus, focusTarget::Department);
+  t.key(keyCode::Tab, true);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
   t.key(keyCode::Tab, true);
   EXPECT_EQ(w.Focus, focusTarget::Description);
   t.key(keyCode::Tab, true);
