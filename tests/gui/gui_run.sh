@@ -274,10 +274,11 @@ print(json.loads(row[0])["description"] if row else "")' "$WORK/world/portal.db"
 
 copy)
   # The portal refuses the report: after the run a click gives the log the keyboard, Ctrl+A and
-  # Ctrl+C copy it, with the line that says where the report was kept.
+  # Ctrl+C copy it, with the line that says where the report was kept. (The target comes from
+  # the environment: the portal would refuse the target list too.)
   world_up
   echo error500 >"$WORK/world/portal.mode"
-  bash "$WORLD" exec "$WORK/world" "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+  ZEL_IPERF_TARGETS=127.0.0.1:5201 bash "$WORLD" exec "$WORK/world" "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
   APP=$!
   wait_drawn
   focus_window
