@@ -304,6 +304,29 @@ copy)
   xdotool mousemove --window "$WIN" 430 $((HEIGHT - 100)) click 1
   key ctrl+c
   poll 50 copied "Bericht gespeichert: *" || fail "copy without a selection: $(cat "$WORK/clip.err")"
+  # Home scrolls the log to its first line; dragging from its start to past its end selects
+  # that line, and Ctrl+C copies just it. The log's place is found by its focus mark (the only
+  # primary colour below the header). The window reads the mouse once a frame, so a press that
+  # a busy machine delays past the move selects nothing: up to three drags, each must work.
+  key Home
+  sleep 0.3
+  shot "$WORK/now.png"
+  ly=$(convert "$WORK/now.png" -crop "1x$((HEIGHT - 160))+430+60" +repage txt:- 2>/dev/null |
+    awk -v c="$PRIMARY" 'NR > 1 && $3 == c { split($1, p, /[,:]/); print p[2] + 60; exit }')
+  lx=10
+  [ -n "$ly" ] || fail "no focus mark on the log"
+  first_line() { [ "$(clip 2>/dev/null)" = "Quellmark  ·  KWT" ]; }
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$WIN" $((lx + 8)) $((ly + 19)) mousedown 1
+    sleep 0.5
+    xdotool mousemove --window "$WIN" $((lx + 600)) $((ly + 19))
+    sleep 0.5
+    xdotool mouseup 1
+    key ctrl+c
+    poll 20 first_line && break
+  done
+  first_line || fail "a drag over the first line did not select it: '$(clip 2>/dev/null | head -c 80)'"
+  shot "$OUT/copy-line.png"
   key Tab
   key space
   ends_with_0 "Space on Ende"
