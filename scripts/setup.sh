@@ -8,7 +8,7 @@ pkgs=(
   libglfw3-dev libimgui-dev libgl-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev
   python3 iperf3 iputils-ping traceroute dnsmasq-base iproute2 util-linux
-  xvfb xdotool imagemagick x11-utils time procps
+  xvfb xdotool xclip imagemagick x11-utils time procps
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus dbus-x11 python3-pyatspi
 )
 missing=()

@@ -1,6 +1,6 @@
 # End-to-end runs of the executable against the stand-in world (fixed loopback ports, so they
 # take the world's lock and never run beside each other).
-foreach(case portal_run dialogue default_switch failures)
+foreach(case portal_run dialogue default_switch failures unsent)
   add_test(NAME e2e_console_${case}
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/console_e2e.sh ${case} ${PROJECT_BINARY_DIR})
   set_tests_properties(e2e_console_${case} PROPERTIES LABELS e2e TIMEOUT 180 RESOURCE_LOCK zel_world)

@@ -1,7 +1,10 @@
 # Window tests: the real executable under its own Xvfb in a private network namespace,
 # driven with xdotool; screenshots are kept in gui-artifacts/ of the build tree.
 #   finish, close  with the mouse (tests/gui/gui_run.sh explains every mode)
-#   keys           keyboard only, with a long description that wraps
+#   keys           keyboard only, with a long description that wraps; the log copied with Tab,
+#                  Ctrl+A and Ctrl+C
+#   copy           the portal refuses the report: the log, with the line about the kept file,
+#                  copied after a click into it
 #   many           twelve targets: window on screen, whole grid rows, glyphs and boxes
 #   scale          display scale 1.5
 #   finish_gl21, finish_gl11  the mouse run on OpenGL 2.1 and 1.1
@@ -15,7 +18,7 @@ if(X11_FOUND AND XVFB AND XDOTOOL)
   # For bench/gui_measure.sh: the time from start to the first drawn frame.
   add_executable(zel_gui_wait_drawn ${CMAKE_CURRENT_SOURCE_DIR}/gui/wait_drawn.cc)
   target_link_libraries(zel_gui_wait_drawn PRIVATE X11::X11)
-  foreach(mode finish close keys many scale)
+  foreach(mode finish close keys copy many scale)
     add_test(NAME gui_window_${mode}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/gui_run.sh ${mode} $<TARGET_FILE:zel-tool-iperf>
               $<TARGET_FILE:zel_gui_wmclose> ${PROJECT_BINARY_DIR}/gui-artifacts)

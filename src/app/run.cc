@@ -5,13 +5,13 @@
 #include "app/departments.h"
 #include "app/host_facts.h"
 #include "app/measure_target.h"
+#include "app/report_post.h"
 #include "app/console.h"
 #include "base/product.h"
 #include "base/site.h"
 #include "base/text.h"
 #include "iperf/provision.h"
 #include "platform/os.h"
-#include "portal/portal_client.h"
 #include "portal/targets.h"
 #include "portal/tls_trust.h"
 #include "report/records_json.h"
@@ -159,14 +159,7 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
   report["results"] = std::move(list);
 
   log("Sende Ergebnis an das VKR-Portal …");
-  auto posted = postPortal(report);
-  if (!posted.ok()) {
-    log(oneLine("Fehler: Portal: " + posted.err.text));
-    return 1;
-  }
-  log("Gespeichert (Lauf-ID " + renderRunID(posted.value) + ").");
-  log("Fertig — Fenster bleibt 3 Minuten offen oder Ende.");
-  return 0;
+  return postReport(log, report, siteReportPost());
 }
 
 }  // namespace zel

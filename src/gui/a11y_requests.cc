@@ -101,6 +101,7 @@ bool focusNode(mainWindow& w, a11yId id) {
     case kA11yDepartment: t = focusTarget::Department; break;
     case kA11yDescription: t = focusTarget::Description; break;
     case kA11yStart: t = focusTarget::Start; break;
+    case kA11yLog: t = focusTarget::Log; break;
     case kA11yEnd: t = focusTarget::End; break;
     default: break;
   }

@@ -260,8 +260,20 @@ a11yTree buildA11yTree(const mainWindow& w, const a11yLayout& l) {
     }
   }
   size_t log = b.add(kA11yWindow, kA11yLog, a11yRole::Log, "", l.Log,
-                     kA11yEnabled | kA11yReadOnly | kA11yMultiLine);
-  b.at(log).Value = w.Log.Text;
+                     kA11yEnabled | kA11yReadOnly | kA11yMultiLine | kA11yFocusable);
+  {
+    // The log takes the keyboard for reading, selecting and copying; its selection is the one
+    // the mouse or Ctrl+A made.
+    a11yNode& n = b.at(log);
+    n.Value = w.Log.Text;
+    const textEditState& st = w.LogView.Selection;
+    size_t caret = std::min(st.Caret, w.Log.Text.size()), anchor = std::min(st.Anchor, w.Log.Text.size());
+    if (w.Focus == focusTarget::Log) n.Caret = codePoints(w.Log.Text, caret);
+    if (anchor != caret) {
+      n.SelectionStart = codePoints(w.Log.Text, std::min(anchor, caret));
+      n.SelectionEnd = codePoints(w.Log.Text, std::max(anchor, caret));
+    }
+  }
   if (w.End.Visible) {
     uint32_t st = enabled(w.End.Enabled) | flag(w.End.Enabled, kA11yFocusable);
     b.add(kA11yWindow, kA11yEnd, a11yRole::PushButton, w.End.Text, l.End, st);
@@ -280,6 +292,7 @@ a11yTree buildA11yTree(const mainWindow& w, const a11yLayout& l) {
     case focusTarget::Description: focus = kA11yDescription; break;
     case focusTarget::Start: focus = kA11yStart; break;
     case focusTarget::Grid: focus = a11yCellId(w.GridCursor.Row, w.GridCursor.Column); break;
+    case focusTarget::Log: focus = kA11yLog; break;
     case focusTarget::End: focus = kA11yEnd; break;
     case focusTarget::None: break;
   }

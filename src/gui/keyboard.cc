@@ -8,9 +8,9 @@
 namespace zel {
 namespace {
 
-constexpr std::array<focusTarget, 5> kTabOrder = {focusTarget::Department, focusTarget::Description,
+constexpr std::array<focusTarget, 6> kTabOrder = {focusTarget::Department, focusTarget::Description,
                                                   focusTarget::Start, focusTarget::Grid,
-                                                  focusTarget::End};
+                                                  focusTarget::Log, focusTarget::End};
 
 void press(Button& b) {
   if (!b.Visible || !b.Enabled || !b.OnTapped) return;
@@ -157,6 +157,36 @@ bool gridKey(mainWindow& w, const keyEvent& ev) {
   return true;
 }
 
+// The log is read-only: Ctrl+A selects it all, Ctrl+C (or Ctrl+Insert) copies the selection or,
+// with nothing selected, the whole log; the moving keys scroll it. Typing does nothing.
+bool logKey(mainWindow& w, const keyEvent& ev, const editContext& ctx) {
+  if (ev.Char != 0 || ev.Alt) return false;
+  textEditState& st = w.LogView.Selection;
+  const std::string& text = w.Log.Text;
+  clampEdit(text, st);
+  if (ev.Ctrl && ev.Key == keyCode::A) {
+    st.Anchor = 0;
+    st.Caret = text.size();
+    st.CaretAtRowEnd = false;
+    return true;
+  }
+  if (ev.Ctrl && !ev.Shift && (ev.Key == keyCode::C || ev.Key == keyCode::Insert)) {
+    std::string part = selectedText(text, st);
+    if (ctx.SetClipboard) ctx.SetClipboard(part.empty() ? text : part);
+    return true;
+  }
+  std::vector<logScroll>& to = w.LogView.Scrolls;
+  switch (ev.Key) {
+    case keyCode::Up: to.push_back(logScroll::RowUp); return true;
+    case keyCode::Down: to.push_back(logScroll::RowDown); return true;
+    case keyCode::PageUp: to.push_back(logScroll::PageUp); return true;
+    case keyCode::PageDown: to.push_back(logScroll::PageDown); return true;
+    case keyCode::Home: to.push_back(logScroll::Top); return true;
+    case keyCode::End: to.push_back(logScroll::Bottom); return true;
+    default: return false;
+  }
+}
+
 bool buttonKey(Button& b, const keyEvent& ev) {
   if (ev.Ctrl || ev.Alt || (ev.Key != keyCode::Enter && ev.Key != keyCode::Space)) return false;
   press(b);
@@ -171,6 +201,7 @@ bool focusable(const mainWindow& w, focusTarget t) {
     case focusTarget::Description: return w.ControlsVisible && w.Description.Enabled;
     case focusTarget::Start: return w.ControlsVisible && w.Start.Visible && w.Start.Enabled;
     case focusTarget::Grid: return w.GridAreaVisible && w.Grid && !w.Grid->Rows.empty();
+    case focusTarget::Log: return true;  // the log area is always shown
     case focusTarget::End: return w.End.Visible && w.End.Enabled;
     case focusTarget::None: break;
   }
@@ -205,14 +236,17 @@ void setFocus(mainWindow& w, focusTarget t) {
 
 void settleFocus(mainWindow& w) {
   if (w.Focus != focusTarget::None && focusable(w, w.Focus)) return;
-  focusTarget next = nextFocus(w, w.Focus, false);
-  // The grid takes the keyboard only when the user goes there: a result arriving must not
-  // pull the focus, and with it a screen reader's speech, into the grid.
-  if (next == focusTarget::Grid) {
-    next = nextFocus(w, focusTarget::Grid, false);
-    if (next == focusTarget::Grid) next = focusTarget::None;
+  // The grid and the log are places to read, entered by Tab or the mouse: a result arriving
+  // must not pull the focus, and with it a screen reader's speech, into the grid, and a focus
+  // whose widget went away falls into neither, so the end button gets the keyboard when it
+  // shows.
+  auto reading = [](focusTarget t) { return t == focusTarget::Grid || t == focusTarget::Log; };
+  focusTarget t = w.Focus;
+  for (size_t i = 0; i < kTabOrder.size(); ++i) {
+    t = nextFocus(w, t, false);
+    if (!reading(t)) break;
   }
-  setFocus(w, next);
+  setFocus(w, reading(t) ? focusTarget::None : t);
 }
 
 int typeAheadMatch(const std::vector<std::string>& options, int from, std::string_view letters) {
@@ -250,6 +284,7 @@ bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx) {
       return editKey(w.Description.Text, w.Description.Edit, ev, ctx.Edit);
     case focusTarget::Start: return buttonKey(w.Start, ev);
     case focusTarget::Grid: return gridKey(w, ev);
+    case focusTarget::Log: return logKey(w, ev, ctx.Edit);
     case focusTarget::End: return buttonKey(w.End, ev);
     case focusTarget::None: break;
   }

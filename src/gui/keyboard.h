@@ -26,13 +26,13 @@ struct keyContext {
 // Whether t can take the keyboard now: shown and enabled.
 bool focusable(const mainWindow& w, focusTarget t);
 // The next focusable widget after from in Tab order (department, description, start, grid,
-// end),
+// log, end),
 // or the previous one when backward; wraps around; None when nothing is focusable.
 focusTarget nextFocus(const mainWindow& w, focusTarget from, bool backward);
 // Gives t the keyboard; the department list closes when the focus leaves it.
 void setFocus(mainWindow& w, focusTarget t);
 // Moves the focus on when its widget was hidden or disabled, and onto the first focusable
-// widget when nothing had it (the end button after the run).
+// widget when nothing had it (the end button after the run); the log is never chosen this way.
 void settleFocus(mainWindow& w);
 
 // The option that type-ahead letters lead to, searching from the option at `from` (-1: none):
@@ -50,6 +50,8 @@ int typeAheadMatch(const std::vector<std::string>& options, int from, std::strin
 // - description: the editing keys; Ctrl+Enter presses the start button when it is enabled;
 // - grid: arrow keys move the current cell, Page Up/Down by the rows in view, Home and End to
 //   the first and the last row;
+// - log: Ctrl+A selects it all, Ctrl+C copies the selection (the whole log when nothing is
+//   selected); Up/Down, Page Up/Down, Home/End scroll it;
 // - buttons: Enter or Space press them.
 // True when the key was used.
 bool handleKey(mainWindow& w, const keyEvent& ev, const keyContext& ctx);

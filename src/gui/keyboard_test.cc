@@ -41,7 +41,11 @@ TEST(Keyboard, TabOrderSkipsWhatCannotTakeTheKeyboard) {
   t.key(keyCode::Tab);
   EXPECT_EQ(w.Focus, focusTarget::Description);
   t.key(keyCode::Tab);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
+  t.key(keyCode::Tab);
   EXPECT_EQ(w.Focus, focusTarget::Department);
+  t.key(keyCode::Tab, true);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
   t.key(keyCode::Tab, true);
   EXPECT_EQ(w.Focus, focusTarget::Description);
   t.key(keyCode::Tab, true);
@@ -51,12 +55,18 @@ TEST(Keyboard, TabOrderSkipsWhatCannotTakeTheKeyboard) {
   t.key(keyCode::Tab);
   EXPECT_EQ(w.Focus, focusTarget::Start);
   t.key(keyCode::Tab);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
+  t.key(keyCode::Tab);
   EXPECT_EQ(w.Focus, focusTarget::Department);
+  t.key(keyCode::Tab, true);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
+  t.key(keyCode::Tab);
   // Ctrl+Tab and Alt+Tab are not ours.
   EXPECT_FALSE(t.key(keyCode::Tab, false, true));
   EXPECT_EQ(w.Focus, focusTarget::Department);
 
-  // After the start the form is gone; the end button takes the focus when it shows.
+  // After the start the form is gone; the focus does not fall into the log, and the end
+  // button takes it when it shows. Tab then moves between the log and the end button.
   w.ControlsVisible = false;
   w.Start.Enabled = w.Department.Enabled = w.Description.Enabled = false;
   settleFocus(w);
@@ -66,7 +76,53 @@ TEST(Keyboard, TabOrderSkipsWhatCannotTakeTheKeyboard) {
   settleFocus(w);
   EXPECT_EQ(w.Focus, focusTarget::End);
   t.key(keyCode::Tab);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
+  t.key(keyCode::Tab);
   EXPECT_EQ(w.Focus, focusTarget::End);
+  t.key(keyCode::Tab, true);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
+  // A log that has the keyboard keeps it when the end button shows.
+  w.End.Visible = false;
+  settleFocus(w);
+  w.End.Visible = true;
+  settleFocus(w);
+  EXPECT_EQ(w.Focus, focusTarget::Log);
+}
+
+// The log is read-only: Ctrl+A and Ctrl+C copy it (or the selected part of it), the moving
+// keys ask the drawing to scroll, typing and editing keys change nothing.
+TEST(Keyboard, TheLogCopiesAndScrolls) {
+  window t;
+  mainWindow& w = *t.W;
+  std::vector<std::string> clip;
+  t.K.Edit.SetClipboard = [&](const std::string& s) { clip.push_back(s); };
+  const std::string log = "Quellmark  ·  KWT\n\nFehler: Portal: HTTP 500: …\nBericht gespeichert: /tmp/u/bericht.json";
+  w.Log.Text = log;
+  setFocus(w, focusTarget::Log);
+
+  EXPECT_TRUE(t.key(keyCode::C, false, true));  // nothing selected: the whole log
+  t.key(keyCode::A, false, true);
+  t.key(keyCode::Insert, false, true);
+  w.LogView.Selection.Anchor = log.find("Bericht");  // as a drag leaves it
+  w.LogView.Selection.Caret = log.find(": /tmp");
+  t.key(keyCode::C, false, true);
+  EXPECT_EQ(clip, (std::vector<std::string>{log, log, "Bericht gespeichert"}));
+
+  t.type("x");
+  EXPECT_FALSE(t.key(keyCode::Backspace));
+  EXPECT_FALSE(t.key(keyCode::V, false, true));
+  EXPECT_FALSE(t.key(keyCode::X, false, true));
+  EXPECT_EQ(w.Log.Text, log);
+
+  for (keyCode k : {keyCode::Up, keyCode::Down, keyCode::PageUp, keyCode::PageDown, keyCode::Home, keyCode::End})
+    EXPECT_TRUE(t.key(k));
+  EXPECT_EQ(w.LogView.Scrolls,
+            (std::vector<logScroll>{logScroll::RowUp, logScroll::RowDown, logScroll::PageUp, logScroll::PageDown,
+                                    logScroll::Top, logScroll::Bottom}));
+  // A new line keeps the selection where it was.
+  w.Log.Text += "\nFertig";
+  t.key(keyCode::C, false, true);
+  EXPECT_EQ(clip.back(), "Bericht gespeichert");
 }
 
 TEST(Keyboard, ArrowsAndTypeAheadChooseADepartment) {

@@ -4,6 +4,7 @@
 
 #include "gui/geometry.h"
 #include "gui/keyboard.h"
+#include "gui/log_view.h"
 
 namespace zel {
 namespace {
@@ -140,15 +141,10 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
   }
 
   float logHeight = std::max(logMin, ImGui::GetContentRegionAvail().y - bottom);
-  ImGui::BeginChild("##log", ImVec2(ImGui::GetContentRegionAvail().x, logHeight), true);
-  drawLabel(w.Log, f);
-  if (w.ScrollLogToBottom) {
-    // The scroll is applied at the next frame's Begin, against this frame's content height.
-    ImGui::SetScrollHereY(1.0f);
-    w.ScrollLogToBottom = false;
-    out.Again = true;
-  }
-  ImGui::EndChild();
+  logShown lg = drawLog(w.Log, w.LogView, &w.ScrollLogToBottom,
+                        ImVec2(ImGui::GetContentRegionAvail().x, logHeight), f, w.Focus == focusTarget::Log);
+  if (lg.Clicked) setFocus(w, focusTarget::Log);
+  out.Again |= lg.Again;
   l.Log = lastItemRect();
   if (drawButton(w.End, f, ImVec2(ImGui::GetContentRegionAvail().x, 0),
                  w.Focus == focusTarget::End))

@@ -40,6 +40,7 @@ struct mainWindow {
   std::optional<summaryGrid> Grid;  // replaces the placeholder from the first result on
   gridCursor GridCursor;
   bool ScrollLogToBottom = false;
+  LogArea LogView;  // selection and keyboard scrolls of the log area
   // The widget that takes the keyboard; it starts on the department list.
   focusTarget Focus = focusTarget::Department;
 

@@ -134,8 +134,7 @@ void eraseRange(std::string& text, textEditState& st, size_t a, size_t b) {
 }
 
 void copySelection(const std::string& text, const textEditState& st, const editContext& ctx) {
-  if (hasSelection(st) && ctx.SetClipboard)
-    ctx.SetClipboard(text.substr(selBegin(st), selEnd(st) - selBegin(st)));
+  if (hasSelection(st) && ctx.SetClipboard) ctx.SetClipboard(selectedText(text, st));
 }
 
 void paste(std::string& text, textEditState& st, const editContext& ctx) {
@@ -271,6 +270,11 @@ void placeCaret(textEditState& st, size_t pos, bool extend, bool atRowEnd) {
   st.GoalX = -1.0f;
   st.LastEdit = kNoEdit;
   st.ScrollToCaret = true;
+}
+
+std::string selectedText(const std::string& text, const textEditState& st) {
+  size_t a = std::min(selBegin(st), text.size()), b = std::min(selEnd(st), text.size());
+  return text.substr(a, b - a);
 }
 
 std::pair<size_t, size_t> wordAt(std::string_view text, size_t pos) {

@@ -94,6 +94,8 @@ size_t posInRow(std::string_view text, const std::vector<wrapRow>& rows, size_t 
                 const advanceFunc& advance, bool* atRowEnd);
 // Moves the caret; the selection grows from the anchor when extend is set.
 void placeCaret(textEditState& st, size_t pos, bool extend, bool atRowEnd = false);
+// The selected part of text; empty when nothing is selected.
+std::string selectedText(const std::string& text, const textEditState& st);
 // The word, or the run of blanks, at pos: [first, second).
 std::pair<size_t, size_t> wordAt(std::string_view text, size_t pos);
 

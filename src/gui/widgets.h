@@ -65,7 +65,7 @@ struct Entry {
 };
 
 // The widget that receives the keyboard.
-enum class focusTarget { None, Department, Description, Start, Grid, End };
+enum class focusTarget { None, Department, Description, Start, Grid, Log, End };
 
 // The keyboard's place in the result grid: a data row (0 = first target) and a column
 // (0 = the target's label, 1..7 the verdict cells).
@@ -74,6 +74,17 @@ struct gridCursor {
   int Column = 0;
   bool ScrollToCursor = false;  // the drawing brings the cursor's row into view and clears this
   int PageRows = 1;             // rows in view, as last drawn: what Page Up and Page Down move
+};
+
+// How a key asks the log area to scroll; the drawing knows the row height and the page.
+enum class logScroll { RowUp, RowDown, PageUp, PageDown, Top, Bottom };
+
+// The read-only log area over the log's text (a Label): a selection made with the mouse or
+// Ctrl+A, in the description entry's terms (Caret and Anchor; the text is never edited), and
+// the scrolls the keyboard asked for since the last frame.
+struct LogArea {
+  textEditState Selection;
+  std::vector<logScroll> Scrolls;
 };
 
 // Indefinite progress bar.

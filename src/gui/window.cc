@@ -15,6 +15,7 @@
 
 #include "base/product.h"
 #include "base/site.h"
+#include "gui/clipboard.h"
 #include "gui/geometry.h"
 #include "gui/keyboard.h"
 #include "gui/main_view.h"
@@ -167,7 +168,9 @@ void showMainWindow(guiSession& s) {
     const char* t = glfwGetClipboardString(win);
     return std::string(t ? t : "");
   };
-  s.Keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
+  s.Keys.Edit.SetClipboard = [win](const std::string& t) {
+    glfwSetClipboardString(win, clipboardText(t).c_str());
+  };
 }
 
 // Waits for something to change (or, settling, only polls).

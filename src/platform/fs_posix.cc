@@ -120,6 +120,36 @@ Err writeFile(const std::string& path, std::string_view data, unsigned mode) {
   return Err::none();
 }
 
+Err writeNewFile(const std::string& path, std::string_view data, unsigned mode, bool* taken) {
+  if (taken) *taken = false;
+  // O_NOFOLLOW: a planted link under the new name must not redirect the write elsewhere.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    int e = errno;
+    if (e == EEXIST && taken) *taken = true;
+    return Err::of(errnoText("open", path, e));
+  }
+  // The umask may have taken bits away; the mode is meant as given.
+  ::fchmod(fd, mode);
+  size_t off = 0;
+  int e = 0;
+  while (off < data.size()) {
+    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      e = errno;
+      break;
+    }
+    off += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) {
+    ::unlink(path.c_str());
+    return Err::of(errnoText("write", path, e));
+  }
+  return Err::none();
+}
+
 Err renameReplace(const std::string& from, const std::string& to) {
   // Without the flush a rename can reach the disk before the data it names, and a crash would
   // leave an empty file under the final name.

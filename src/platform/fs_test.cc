@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/net.h"
 #include "platform/os.h"
@@ -60,6 +61,32 @@ TEST(Files, RenameReplace) {
   EXPECT_EQ(renameReplace(part, dir).text, "rename " + part + " " + dir + ": is a directory");
   EXPECT_EQ(renameReplace(missing, done).text, "open " + missing + ": no such file or directory");
   EXPECT_EQ(readFile(done).value, "new content");
+}
+
+// A new file is created in one step or not at all: a taken name (a file, or a link that points
+// elsewhere) is reported as taken and left as it was.
+TEST(Files, WriteNewFileNeverReplaces) {
+  test::TempDir tmp;
+  const std::string f = joinPath({tmp.path, "neu.json"});
+  bool taken = true;
+  ASSERT_FALSE(writeNewFile(f, "eins", 0600, &taken));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(modeOf(f), 0600u);
+  EXPECT_EQ(readFile(f).value, "eins");
+  EXPECT_TRUE(writeNewFile(f, "zwei", 0600, &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(readFile(f).value, "eins");
+
+  const std::string target = joinPath({tmp.path, "ziel"});
+  const std::string link = joinPath({tmp.path, "link.json"});
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(writeNewFile(link, "drei", 0600, &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_FALSE(pathExists(target));
+
+  Err e = writeNewFile(joinPath({tmp.path, "fehlt", "x.json"}), "vier", 0600, &taken);
+  EXPECT_TRUE(e);
+  EXPECT_FALSE(taken);
 }
 
 TEST(Files, NamesAndTempDirs) {

@@ -206,6 +206,39 @@ Err writeFile(const std::string& path, std::string_view data, unsigned mode) {
   return Err::none();
 }
 
+Err writeNewFile(const std::string& path, std::string_view data, unsigned mode, bool* taken) {
+  if (taken) *taken = false;
+  Result<CreationSecurity> sec = creationSecurity(mode, false);
+  if (!sec.ok()) return Err::of("open " + path + ": " + sec.err.text);
+  const std::wstring wpath = widen(path);
+  // CREATE_NEW fails with ERROR_FILE_EXISTS when the name is taken, so the access list given
+  // here is the one the file gets: it is never applied to someone else's file.
+  HANDLE h = ::CreateFileW(wpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, sec.value.attrs(), CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = ::GetLastError();
+    if ((e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) && taken) *taken = true;
+    return Err::of(pathError("open", path, e));
+  }
+  size_t off = 0;
+  DWORD e = 0;
+  while (off < data.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - off, 1u << 30));
+    DWORD put = 0;
+    if (!::WriteFile(h, data.data() + off, chunk, &put, nullptr)) {
+      e = ::GetLastError();
+      break;
+    }
+    off += put;
+  }
+  if (!::CloseHandle(h) && e == 0) e = ::GetLastError();
+  if (e != 0) {
+    ::DeleteFileW(wpath.c_str());
+    return Err::of(pathError("write", path, e));
+  }
+  return Err::none();
+}
+
 Err renameReplace(const std::string& from, const std::string& to) {
   const std::wstring wfrom = widen(from), wto = widen(to);
   // Without the flush the move can reach the disk before the data it names.

@@ -195,6 +195,22 @@ TEST(WinFiles, WriteReadAndRewrite) {
   EXPECT_EQ(readFile(exe).value, "");  // truncated before the first chunk
 }
 
+// Created in one step with the owner-only access list, or not at all when the name is taken.
+TEST(WinFiles, WriteNewFileNeverReplaces) {
+  TempDir tmp;
+  const std::string f = joinPath({tmp.path, "neu.json"});
+  bool taken = true;
+  ASSERT_FALSE(writeNewFile(f, "eins", 0600, &taken));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(readFile(f).value, "eins");
+  EXPECT_TRUE(writeNewFile(f, "zwei", 0600, &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(readFile(f).value, "eins");
+  EXPECT_TRUE(writeNewFile(joinPath({tmp.path, "fehlt", "x.json"}), "drei", 0600, &taken));
+  EXPECT_FALSE(taken);
+  if (!underWine()) expectOwnerOnly(f);
+}
+
 TEST(WinFiles, RenameReplace) {
   TempDir tmp;
   const std::string part = joinPath({tmp.path, "iperf3.exe.part"}), done = joinPath({tmp.path, "iperf3.exe"});

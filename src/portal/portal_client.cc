@@ -17,7 +17,6 @@ namespace {
 constexpr size_t kMaxAnswerBytes = 65536;
 constexpr size_t kErrorBodyCut = 300;
 constexpr long kHandshakeLimitSeconds = 10;
-constexpr long kPostLimitSeconds = 25;
 
 struct CurlDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -130,12 +129,15 @@ Result<PortalAnswer> portalExchange(const std::string& url, const std::string* p
   return ok(PortalAnswer{static_cast<int>(status), std::move(sink.body)});
 }
 
-Result<std::optional<Json>> postPortalTo(const std::string& url, const Json& report) {
+Result<std::optional<Json>> postPortalTo(const std::string& url, const Json& report, std::string* sent,
+                                         long limitSeconds) {
   using R = Result<std::optional<Json>>;
+  if (sent) sent->clear();
   Result<std::string> encoded = writeJSON(report);
   if (!encoded.ok()) return R{std::nullopt, encoded.err};  // nothing is sent
+  if (sent) *sent = encoded.value;
 
-  Result<PortalAnswer> a = portalExchange(url, &encoded.value, kPostLimitSeconds);
+  Result<PortalAnswer> a = portalExchange(url, &encoded.value, limitSeconds);
   if (!a.ok()) return R{std::nullopt, a.err};
 
   return decodeRunAnswer(a.value.body);
@@ -156,8 +158,8 @@ Result<std::optional<Json>> decodeRunAnswer(std::string_view body) {
   return R{*id, Err::none()};
 }
 
-Result<std::optional<Json>> postPortal(const Json& report) {
-  return postPortalTo(std::string(site::portalRunURL()), report);
+Result<std::optional<Json>> postPortal(const Json& report, std::string* sent) {
+  return postPortalTo(std::string(site::portalRunURL()), report, sent);
 }
 
 std::string renderRunID(const std::optional<Json>& id) {

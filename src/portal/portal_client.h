@@ -22,9 +22,16 @@ Result<PortalAnswer> portalExchange(const std::string& url, const std::string* p
 // The target list URL derived from the run URL ("/runs" replaced by "/targets").
 std::string targetListURL(const std::string& runURL);
 
-// The run identifier (absent when the answer has none) or the error.
-Result<std::optional<Json>> postPortal(const Json& report);
-Result<std::optional<Json>> postPortalTo(const std::string& url, const Json& report);
+// Whole-exchange limit of the POST.
+inline constexpr long kPostLimitSeconds = 25;
+
+// The run identifier (absent when the answer has none) or the error. Once the report is
+// encoded, *sent (when given) holds the bytes that go out, so that a caller can keep them when
+// the exchange fails; it stays empty when the report cannot be encoded (nothing is sent).
+Result<std::optional<Json>> postPortal(const Json& report, std::string* sent = nullptr);
+// The same to another URL and with another time limit (tests).
+Result<std::optional<Json>> postPortalTo(const std::string& url, const Json& report, std::string* sent = nullptr,
+                                         long limitSeconds = kPostLimitSeconds);
 // The run identifier from the body of the POST answer: its "id" member, absent when there is
 // none or it is null; an unreadable answer fails with "Portal-Antwort: " and the reader's text.
 Result<std::optional<Json>> decodeRunAnswer(std::string_view body);

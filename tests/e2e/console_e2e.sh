@@ -130,6 +130,37 @@ failures)
   expect_text "Auswertung"
   token_not_shown
   ;;
+unsent)
+  # The portal cannot take the report: what went out is kept, owner-only, and the log says where.
+  unsent_dir="$XDG_CACHE_HOME/Quellmark/ZEL-Tool.iperf/unsent"
+  echo error500 >"$state/portal.mode"
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_TARGETS="127.0.0.1:1" ZEL_IPERF_NOTE="Büro <2>"
+  status=$?
+  [ $status -eq 1 ] || fail "exit status $status with the portal answering 500"
+  mapfile -t files < <(find "$unsent_dir" -type f)
+  [ ${#files[@]} -eq 1 ] || fail "expected one kept report, found ${#files[@]}"
+  kept=${files[0]}
+  case "$(basename "$kept")" in bericht-[0-9]*T[0-9]*Z.json) ;; *) fail "file name $kept";; esac
+  # The failure line, then the new line right after it.
+  grep -A1 -F "Fehler: Portal: HTTP 500: " "$state/out" | tail -n 1 | grep -qxF "Bericht gespeichert: $kept" \
+    || fail "no line \"Bericht gespeichert: $kept\" after the failure line"
+  [ "$(stat -c %a "$kept")" = 600 ] || fail "mode of the kept report: $(stat -c %a "$kept")"
+  [ "$(stat -c %a "$unsent_dir")" = 700 ] || fail "mode of the folder: $(stat -c %a "$unsent_dir")"
+  /usr/bin/python3 - "$state/portal.db" "$kept" <<'PY' || fail "kept bytes differ from what the portal received"
+import sqlite3, sys
+got = bytes(sqlite3.connect(sys.argv[1]).execute("SELECT body FROM received ORDER BY id DESC LIMIT 1").fetchone()[0])
+sys.exit(0 if got == open(sys.argv[2], "rb").read() and b'"description":"B\xc3\xbcro \\u003c2\\u003e"' in got else 1)
+PY
+  token_not_shown
+  grep -qF "$(cat "$build/standin-token")" "$kept" && { echo "FAIL: token in the kept report"; exit 1; }
+  # Accepted: no further file.
+  echo normal >"$state/portal.mode"
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_TARGETS="127.0.0.1:1"
+  status=$?
+  [ $status -eq 0 ] || fail "exit status $status with the portal accepting"
+  grep -q "^Bericht" "$state/out" && fail "report line after an accepted post"
+  [ "$(find "$unsent_dir" -type f | wc -l)" -eq 1 ] || fail "a file was kept for an accepted report"
+  ;;
 *)
   fail "unknown case $case_name";;
 esac

@@ -12,6 +12,9 @@
 #   keys    keyboard only, from the first key to "Ende": the focus starts on the department
 #           list and moves with Tab; a long typed description wraps inside the entry and
 #           reaches the portal without added line breaks.
+#   copy    the portal answers 500: after the run a click into the log, Ctrl+A and Ctrl+C put
+#           the whole log on the clipboard, with "Bericht gespeichert: …" (xclip; under Wine the
+#           Windows clipboard through ZEL_GUI_CLIP_READER, lines in CRLF).
 #   many    twelve targets of the stand-in world (no window manager): the grown window stays
 #           on the screen, the grid shows whole rows and its legend, labels with "€Łω" are
 #           drawn with their own glyphs, characters no font has as a box, the grid's cell
@@ -103,6 +106,36 @@ focus_window() {
   xdotool windowfocus --sync "$WIN"
 }
 key() { xdotool key "$@"; sleep 0.15; }
+# The clipboard's text: the X selection CLIPBOARD, or what ZEL_GUI_CLIP_READER prints (under
+# Wine a reader of the Windows clipboard).
+clip() {
+  if [ -n "${ZEL_GUI_CLIP_READER:-}" ]; then $ZEL_GUI_CLIP_READER; else xclip -o -selection clipboard; fi
+}
+# copied LINE...: the clipboard holds the whole log (copied to $WORK/clip.txt, why not in
+# $WORK/clip.err): the banner first, each LINE as a line of its own ("*" at its end: a line
+# that begins so), the last LINE last; lines end in "\n" (in "\r\n" with ZEL_GUI_CLIP_CRLF=1).
+copied() {
+  clip >"$WORK/clip.txt" 2>"$WORK/clip.err" || return 1
+  python3 - "$WORK/clip.txt" "${ZEL_GUI_CLIP_CRLF:-}" "$@" 2>"$WORK/clip.err" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read().decode("utf-8")
+if sys.argv[2] == "1":
+    if "\n" in data.replace("\r\n", ""):
+        sys.exit("a line end without CR")
+    data = data.replace("\r\n", "\n")
+elif "\r" in data:
+    sys.exit("a CR in the clipboard")
+lines = data.split("\n")
+match = lambda l, w: l.startswith(w[:-1]) if w.endswith("*") else l == w
+if lines[0] != "Quellmark  ·  KWT":
+    sys.exit("first line %r" % lines[0])
+for w in sys.argv[3:]:
+    if not any(match(l, w) for l in lines):
+        sys.exit("no line %r" % w)
+if not match(lines[-1], sys.argv[-1]):
+    sys.exit("last line %r" % lines[-1])
+PY
+}
 
 case "$MODE" in
 finish | close)
@@ -247,6 +280,14 @@ keys)
   # The end button has the keyboard now: its focus mark runs along its top edge.
   shot "$OUT/keys-countdown.png"
   [ "$(count "$OUT/keys-countdown.png" "$PRIMARY" "800x6+30+$((HEIGHT - 60))")" -ge 500 ] || fail "no focus mark on Ende"
+  # Tab takes the log; Ctrl+A and Ctrl+C copy all of it; Shift+Tab goes back to Ende.
+  key Tab
+  key ctrl+a
+  key ctrl+c
+  poll 50 copied "Lade Messziele vom Portal …" "Gespeichert (Lauf-ID *" \
+    "Fertig — Fenster bleibt 3 Minuten offen oder Ende." || fail "copied log: $(cat "$WORK/clip.err")"
+  cp "$WORK/clip.txt" "$OUT/keys-clipboard.txt"
+  key shift+Tab
   stored=$(python3 -c 'import json,sqlite3,sys
 row = sqlite3.connect(sys.argv[1]).execute("SELECT body FROM runs ORDER BY id DESC LIMIT 1").fetchone()
 print(json.loads(row[0])["description"] if row else "")' "$WORK/world/portal.db")
@@ -254,6 +295,67 @@ print(json.loads(row[0])["description"] if row else "")' "$WORK/world/portal.db"
   key space
   ends_with_0 "Space on Ende"
   echo "PASS keys: keyboard-only run, wrapped description stored as typed, Space on Ende ended with 0"
+  ;;
+
+copy)
+  # The portal refuses the report: after the run a click gives the log the keyboard, Ctrl+A and
+  # Ctrl+C copy it, with the line that says where the report was kept. (The target comes from
+  # the environment: the portal would refuse the target list too.)
+  world_up
+  echo error500 >"$WORK/world/portal.mode"
+  ZEL_IPERF_TARGETS=127.0.0.1:5201 bash "$WORLD" exec "$WORK/world" "$EXE" >"$OUT/$MODE-app.log" 2>&1 &
+  APP=$!
+  wait_drawn
+  focus_window
+  key Down
+  key Tab
+  key Tab
+  key Return
+  poll 900 endvisible || fail "run did not finish within 90 s"
+  # The log area ends right above the end button and its spacing.
+  xdotool mousemove --window "$WIN" 430 $((HEIGHT - 100)) click 1
+  key ctrl+a
+  key ctrl+c
+  poll 50 copied "Sende Ergebnis an das VKR-Portal …" "Fehler: Portal: HTTP 500: *" "Bericht gespeichert: *" ||
+    fail "copied log: $(cat "$WORK/clip.err")"
+  cp "$WORK/clip.txt" "$OUT/copy-clipboard.txt"
+  shot "$OUT/copy-selected.png"
+  if [ -z "${ZEL_GUI_CLIP_READER:-}" ]; then
+    kept=$(find "$XDG_CACHE_HOME/Quellmark/ZEL-Tool.iperf/unsent" -type f -name 'bericht-*.json')
+    [ -n "$kept" ] && grep -qxF "Bericht gespeichert: $kept" "$WORK/clip.txt" || fail "no line naming the kept report $kept"
+  fi
+  # A click clears the selection; Ctrl+C then copies the whole log again.
+  [ -n "${ZEL_GUI_CLIP_READER:-}" ] || echo -n leer | xclip -selection clipboard >/dev/null 2>&1
+  xdotool mousemove --window "$WIN" 430 $((HEIGHT - 100)) click 1
+  key ctrl+c
+  poll 50 copied "Bericht gespeichert: *" || fail "copy without a selection: $(cat "$WORK/clip.err")"
+  # Home scrolls the log to its first line; dragging from its start to past its end selects
+  # that line, and Ctrl+C copies just it. The log's place is found by its focus mark (the only
+  # primary colour below the header). The window reads the mouse once a frame, so a press that
+  # a busy machine delays past the move selects nothing: up to three drags, each must work.
+  key Home
+  sleep 0.3
+  shot "$WORK/now.png"
+  ly=$(convert "$WORK/now.png" -crop "1x$((HEIGHT - 160))+430+60" +repage txt:- 2>/dev/null |
+    awk -v c="$PRIMARY" 'NR > 1 && $3 == c { split($1, p, /[,:]/); print p[2] + 60; exit }')
+  lx=10
+  [ -n "$ly" ] || fail "no focus mark on the log"
+  first_line() { [ "$(clip 2>/dev/null)" = "Quellmark  ·  KWT" ]; }
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$WIN" $((lx + 8)) $((ly + 19)) mousedown 1
+    sleep 0.5
+    xdotool mousemove --window "$WIN" $((lx + 600)) $((ly + 19))
+    sleep 0.5
+    xdotool mouseup 1
+    key ctrl+c
+    poll 20 first_line && break
+  done
+  first_line || fail "a drag over the first line did not select it: '$(clip 2>/dev/null | head -c 80)'"
+  shot "$OUT/copy-line.png"
+  key Tab
+  key space
+  ends_with_0 "Space on Ende"
+  echo "PASS copy: the log with the kept report's line copied to the clipboard"
   ;;
 
 many)
@@ -377,7 +479,7 @@ scale)
   ;;
 
 *)
-  echo "usage: $0 finish|close|keys|many|scale EXE WMCLOSE OUTDIR" >&2
+  echo "usage: $0 finish|close|keys|copy|many|scale EXE WMCLOSE OUTDIR" >&2
   exit 2
   ;;
 esac

@@ -1,6 +1,7 @@
 # The window under Wine on a private Xvfb, driven by the same xdotool script as the Linux
 # window tests: a run against the stand-in world to the end and "Ende", closing during a run,
-# and a keyboard-only run. (Scale 1.5 is left out: Wine takes its display scale from its own
+# a keyboard-only run, and the log copied to the clipboard after a run whose report the portal
+# refuses (read back by a small Windows program). (Scale 1.5 is left out: Wine takes its display scale from its own
 # registry, not from Xft.dpi. The twelve-target run is left out too: without a window manager
 # Wine applies the window's growth late, so its measured height is not yet the final one.)
 # Screenshots land in gui-artifacts/ of this build tree.
@@ -16,7 +17,12 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
     COMMAND ${ZEL_HOST_CXX_FOR_TESTS} -O2 -o ${wmclose} ${PROJECT_SOURCE_DIR}/tests/gui/wm_close.cc -lX11
     DEPENDS ${PROJECT_SOURCE_DIR}/tests/gui/wm_close.cc VERBATIM)
   add_custom_target(zel_gui_wmclose_host ALL DEPENDS ${wmclose})
-  foreach(mode finish close keys)
+  # Reads the Windows clipboard for the copy checks (ZEL_GUI_CLIP_READER of gui_run.sh).
+  add_executable(zel_clip_read ${CMAKE_CURRENT_LIST_DIR}/clip_read.cc)
+  set_target_properties(zel_clip_read PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  file(WRITE ${PROJECT_BINARY_DIR}/tests/clip-read.sh
+       "#!/bin/sh\nWINEPREFIX='${ZEL_WINEPREFIX}' WINEDEBUG=-all exec /usr/lib/wine/wine64 '${PROJECT_BINARY_DIR}/tests/zel_clip_read.exe'\n")
+  foreach(mode finish close keys copy)
     add_test(NAME wine_gui_window_${mode}
       COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/gui_run.sh ${mode} ${PROJECT_BINARY_DIR}/wine-app.sh ${wmclose}
               ${PROJECT_BINARY_DIR}/gui-artifacts)
@@ -25,7 +31,8 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
     # On its own (RUN_SERIAL): no other Wine program may begin the prefix's desktop without
     # this test's display meanwhile (desktop.sh).
     set_tests_properties(wine_gui_window_${mode} PROPERTIES LABELS "win;gui" TIMEOUT 240 RUN_SERIAL TRUE
-                         RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1;ZEL_GUI_END_CLICKS=3")
+                         RESOURCE_LOCK zel_world
+                         ENVIRONMENT "ZEL_GUI_INNER=1;ZEL_GUI_END_CLICKS=3;ZEL_GUI_CLIP_READER=sh ${PROJECT_BINARY_DIR}/tests/clip-read.sh;ZEL_GUI_CLIP_CRLF=1")
   endforeach()
   # The window with the shader compiler DLLs taken away (Windows 7 without KB4019990 has
   # none): it draws with the shaders the program carries. Alt+Enter leaves it as it was.

@@ -160,6 +160,31 @@ batch_redirect)
   grep -qF "Gespeichert" "$state/console" && fail "log lines on the console: $(cat "$state/console")"
   check "answers from the file" 'r["fachbereich"] == "etit" and r["description"] == "Notiz aus der Datei: Grüße"'
   ;;
+unsent)
+  # The portal refuses the report: the bytes that went out are kept in the local application
+  # data folder, and the log says where. Wine keeps no access list it is given, but it derives
+  # the file's Unix mode from the one given at creation: without the owner-only list the file
+  # would get the usual 0644.
+  echo error500 >"$state/portal.mode"
+  run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_TARGETS=127.0.0.1:5201
+  status=$?
+  [ $status -eq 1 ] || fail "exit status $status with the portal answering 500"
+  unsent_dir="$work_dir/ZEL-Tool.iperf/unsent"
+  mapfile -t files < <(find "$unsent_dir" -type f 2>/dev/null)
+  [ ${#files[@]} -eq 1 ] || fail "expected one kept report in $unsent_dir, found ${#files[@]}"
+  kept=${files[0]} name=$(basename "${files[0]}")
+  tr -d '\r' <"$state/out" | grep -A1 -F "Fehler: Portal: HTTP 500: " | tail -n 1 |
+    grep -qE "^Bericht gespeichert: C:\\\\users\\\\.*\\\\AppData\\\\Local\\\\Quellmark\\\\ZEL-Tool\.iperf\\\\unsent\\\\$name\$" ||
+    fail "no line \"Bericht gespeichert: …\\$name\" after the failure line"
+  /usr/bin/python3 - "$state/portal.db" "$kept" <<'PY' || fail "kept bytes differ from what the portal received"
+import sqlite3, sys
+got = bytes(sqlite3.connect(sys.argv[1]).execute("SELECT body FROM received ORDER BY id DESC LIMIT 1").fetchone()[0])
+sys.exit(0 if got == open(sys.argv[2], "rb").read() else 1)
+PY
+  mode=$(stat -c %a "$kept")
+  [ $((8#$mode & 8#077)) -eq 0 ] || fail "the kept report is open to others: mode $mode"
+  token_not_shown
+  ;;
 *)
   fail "unknown case $case_name";;
 esac
