@@ -48,8 +48,8 @@ bool setText(mainWindow& w, const std::string& text) {
   editContext ctx;
   ctx.GetClipboard = [&text] { return text; };
   editKey(e.Text, e.Edit, keyPress(keyCode::A, false, true), ctx);
-  editKey(e.Text, e.Edit, text.empty() ? keyPress(keyCode::Delete) : keyPress(keyCode::V, false, true),
-          ctx);
+  keyEvent put = text.empty() ? keyPress(keyCode::Delete) : keyPress(keyCode::V, false, true);
+  editKey(e.Text, e.Edit, put, ctx);
   e.Edit.ScrollToCaret = true;
   return true;
 }

@@ -149,7 +149,9 @@ void showMainWindow(guiSession& s) {
     const char* t = glfwGetClipboardString(win);
     return std::string(t ? t : "");
   };
-  s.Keys.Edit.SetClipboard = [win](const std::string& t) { glfwSetClipboardString(win, t.c_str()); };
+  s.Keys.Edit.SetClipboard = [win](const std::string& t) {
+    glfwSetClipboardString(win, t.c_str());
+  };
 }
 
 // Waits for something to change and takes it in: posted changes, input, a new display scale,
