@@ -80,7 +80,8 @@ TEST(A11yDiff, StepsOfARunGiveTheirEvents) {
     }
   EXPECT_TRUE(has(evs, kind::StatesChanged, kA11yStart));
   ASSERT_NE(first(evs, kind::Announcement), nullptr);
-  EXPECT_EQ(evs.back(), (a11yEvent{kind::Announcement, kA11yStatus, 0, "Bereit — Messung starten."}));
+  EXPECT_EQ(evs.back(),
+            (a11yEvent{kind::Announcement, kA11yStatus, 0, "Bereit — Messung starten."}));
 
   // Typing moves the caret and changes the value; the caret alone is no value change.
   handleKey(*w, keyPress(keyCode::Tab), k);

@@ -87,8 +87,8 @@ a11yLayout testLayout(const mainWindow& w) {
     for (size_t r = 0; r <= rows; ++r) {
       std::vector<a11yRect> cells;
       for (int c = 0; c < 8; ++c)
-        cells.push_back({10.0f + 100.0f * static_cast<float>(c), l.Grid.Y + 44.0f * static_cast<float>(r),
-                         90, 38});
+        cells.push_back({10.0f + 100.0f * static_cast<float>(c),
+                         l.Grid.Y + 44.0f * static_cast<float>(r), 90, 38});
       l.GridCells.push_back(std::move(cells));
     }
     l.GridLegend = next();

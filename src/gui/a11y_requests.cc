@@ -48,8 +48,8 @@ bool setText(mainWindow& w, const std::string& text) {
   editContext ctx;
   ctx.GetClipboard = [&text] { return text; };
   editKey(e.Text, e.Edit, keyPress(keyCode::A, false, true), ctx);
-  editKey(e.Text, e.Edit, text.empty() ? keyPress(keyCode::Delete) : keyPress(keyCode::V, false, true),
-          ctx);
+  keyEvent put = text.empty() ? keyPress(keyCode::Delete) : keyPress(keyCode::V, false, true);
+  editKey(e.Text, e.Edit, put, ctx);
   e.Edit.ScrollToCaret = true;
   return true;
 }
@@ -126,6 +126,8 @@ bool applyA11yRequest(mainWindow& w, const a11yRequest& r) {
       return false;
     case a11yAction::Focus:
       if (cell) return focusCell(w, row, column);
+      // The table as a whole: its cursor's cell, where the keys would put the user.
+      if (r.Node == kA11yGrid) return focusCell(w, w.GridCursor.Row, w.GridCursor.Column);
       if (option >= 0) {
         // An option takes the keyboard in the open list only; in a closed one it is chosen
         // as the arrow keys would.

@@ -102,6 +102,9 @@ TEST(A11yRequests, GridCellsTakeFocusAndScroll) {
   EXPECT_TRUE(applyA11yRequest(*w, req(a11yCellId(7, 2), a11yAction::Focus)));
   EXPECT_EQ(testTree(*w).Focus, a11yCellId(7, 2));
   EXPECT_FALSE(applyA11yRequest(*w, req(a11yCellId(12, 0), a11yAction::Focus)));  // no such row
+  setFocus(*w, focusTarget::None);
+  EXPECT_TRUE(applyA11yRequest(*w, req(kA11yGrid, a11yAction::Focus)));  // back to its cursor
+  EXPECT_EQ(testTree(*w).Focus, a11yCellId(7, 2));
   EXPECT_FALSE(applyA11yRequest(*w, req(kA11yGridLegend, a11yAction::Press)));
   EXPECT_FALSE(applyA11yRequest(*w, req(9999999, a11yAction::Focus)));
 }

@@ -32,7 +32,8 @@ focusTarget nextFocus(const mainWindow& w, focusTarget from, bool backward);
 // Gives t the keyboard; the department list closes when the focus leaves it.
 void setFocus(mainWindow& w, focusTarget t);
 // Moves the focus on when its widget was hidden or disabled, and onto the first focusable
-// widget when nothing had it (the end button after the run); the log is never chosen this way.
+// widget when nothing had it (the end button after the run); never onto the grid or the log
+// by itself.
 void settleFocus(mainWindow& w);
 
 // The option that type-ahead letters lead to, searching from the option at `from` (-1: none):

@@ -38,7 +38,7 @@ struct mainWindow {
   bool ControlsVisible = true;  // the form and the start button
   bool GridAreaVisible = false;
   std::optional<summaryGrid> Grid;  // replaces the placeholder from the first result on
-  gridCursor GridCursor;
+  gridCursor GridCursor;  // the grid's current cell while it has the keyboard
   bool ScrollLogToBottom = false;
   LogArea LogView;  // selection and keyboard scrolls of the log area
   // The widget that takes the keyboard; it starts on the department list.
