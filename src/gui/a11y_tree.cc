@@ -39,7 +39,7 @@ std::string cellName(const gridCell& c) {
   std::string_view words = levelWords(c.Level);
   std::string text = trim(c.Text);
   if (text.empty() || text == "—") return std::string(words);
-  if (startsWith(toLower(std::string(words)), toLower(text))) return std::string(words);
+  if (startsWith(words, text)) return std::string(words);
   return text + ", " + std::string(words);
 }
 
@@ -74,6 +74,9 @@ std::string statusLiveText(const mainWindow& w) {
 
 struct builder {
   a11yTree T;
+  // Runs of siblings share their parent: remember where it was found last.
+  a11yId LastParent = 0;
+  size_t LastParentAt = 0;
   // Adds a node under parent and returns its index (pointers into T.Nodes do not last).
   size_t add(a11yId parent, a11yId id, a11yRole role, std::string name, const a11yRect& bounds,
              uint32_t states = 0) {
@@ -85,13 +88,16 @@ struct builder {
     n.Bounds = bounds;
     n.States = states;
     if (bounds.W <= 0 || bounds.H <= 0) n.States |= kA11yOffscreen;
-    // Parents come just before their children: look from the end.
-    if (parent != 0)
-      for (auto p = T.Nodes.rbegin(); p != T.Nodes.rend(); ++p)
-        if (p->Id == parent) {
-          p->Children.push_back(id);
+    if (parent != 0 && parent != LastParent) {
+      // Parents come shortly before their children: look from the end.
+      for (size_t i = T.Nodes.size(); i-- > 0;)
+        if (T.Nodes[i].Id == parent) {
+          LastParent = parent;
+          LastParentAt = i;
           break;
         }
+    }
+    if (parent != 0 && parent == LastParent) T.Nodes[LastParentAt].Children.push_back(id);
     T.Nodes.push_back(std::move(n));
     return T.Nodes.size() - 1;
   }

@@ -125,6 +125,12 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
       l.Grid = lastItemRect();
       l.GridCells = std::move(g.Cells);
       l.GridLegend = g.Legend;
+      if (g.ClickedRow >= 0) {
+        // A click puts the grid's cursor on the cell, as a click on a field focuses it.
+        w.GridCursor.Row = g.ClickedRow;
+        w.GridCursor.Column = g.ClickedColumn;
+        setFocus(w, focusTarget::Grid);
+      }
       gridSlack = g.Height - std::max(least, g.Least);
       out.Again |= g.Again;
     } else {

@@ -113,6 +113,12 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
     // Rows out of the view have no place on the screen (half-shown ones count as shown).
     bool inView = a.y + cellH > viewTop + 0.5f && a.y < viewBottom - 0.5f;
     out.Cells.push_back(inView ? columnRects(a, cellH) : std::vector<a11yRect>(8));
+    if (inView && ImGui::IsMouseClicked(0) && ImGui::IsWindowHovered() &&
+        ImGui::IsMouseHoveringRect(a, ImVec2(a.x + inner, a.y + cellH))) {
+      int c = static_cast<int>((ImGui::GetIO().MousePos.x - a.x) / (col + spacing));
+      out.ClickedRow = r;
+      out.ClickedColumn = std::clamp(c, 0, 7);
+    }
     noteGlyphs(row.Label);
     std::string label = fitWithEllipsis(row.Label, f.Regular, col);
     ImVec2 ls = ImGui::CalcTextSize(label.c_str());
@@ -125,12 +131,18 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
       // A ring inside the cell, clear of the rows' clipping at the top and bottom: white on the
       // verdict cells (3:1 against every fill, where the theme's blue is not against green and
       // red), the theme's blue around the label on the light background.
-      float x = a.x + static_cast<float>(cursor->Column) * (col + spacing);
-      float inset = f.px(3.0f), w = std::max(1.0f, f.px(2.0f));
+      // On whole pixels: a ring between pixels would be blurred into half-bright lines.
+      float x = std::round(a.x + static_cast<float>(cursor->Column) * (col + spacing));
+      float inset = std::round(f.px(3.0f)), w = std::max(1.0f, std::round(f.px(2.0f)));
+      float y = std::round(a.y), right = std::round(x + col);
       ImU32 ring = cursor->Column == 0 ? ImGui::GetColorU32(emphasisColor(Emphasis::High))
                                        : IM_COL32(255, 255, 255, 255);
-      rdl->AddRect(ImVec2(x + inset, a.y + inset), ImVec2(x + col - inset, a.y + cellH - inset),
-                   ring, f.px(kCellRounding), 0, w);
+      // ImGui strokes half a pixel inside the corners it is given; an even width needs the
+      // other half to fill whole pixels.
+      float half = std::fmod(w, 2.0f) == 0.0f ? 0.5f : 0.0f;
+      rdl->AddRect(ImVec2(x + inset + half, y + inset + half),
+                   ImVec2(right - inset - half, y + cellH - inset - half), ring,
+                   f.px(kCellRounding), 0, w);
     }
     ImGui::Dummy(ImVec2(inner, cellH));
   }

@@ -47,6 +47,8 @@ struct gridShown {
   // empty for rows scrolled out of view; the legend.
   std::vector<std::vector<a11yRect>> Cells;
   a11yRect Legend;
+  // A click on a row's label or cell: its row and column (the cursor moves there); -1 none.
+  int ClickedRow = -1, ClickedColumn = -1;
 };
 
 // Draws the grid at width max(available, MinWidth) and height MinHeight (units), or less when

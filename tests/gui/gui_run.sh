@@ -14,7 +14,8 @@
 #           reaches the portal without added line breaks.
 #   many    twelve targets of the stand-in world (no window manager): the grown window stays
 #           on the screen, the grid shows whole rows and its legend, labels with "€Łω" are
-#           drawn with their own glyphs, characters no font has as a box, "Ende" is clickable.
+#           drawn with their own glyphs, characters no font has as a box, the grid's cell
+#           cursor moves with Shift+Tab, End, Right and a click, "Ende" is clickable.
 #   scale   display scale 1.5 (Xft.dpi 144): window 1290 x 960, text and cells 1.5 times their
 #           size at scale 1.
 #
@@ -51,7 +52,7 @@ unset ZEL_IPERF_CLI ZEL_IPERF_TARGETS
 
 PRIMARY="#2962FF"   # high emphasis (start button, progress bar, running status, focus mark)
 DANGER="#D42929"    # danger emphasis (end button, failed countdown)
-SUCCESS="#178540"   # success emphasis (finished countdown)
+SUCCESS="#167E3D"   # success emphasis (finished countdown)
 TEXT="#1C1F24"      # the theme's text colour
 
 # world_up [TARGETS.json]: the stand-in world (it returns once every server says it listens).
@@ -277,9 +278,35 @@ PY
   [ "$(diff_px 3 4)" = 0 ] || fail "two characters without glyph are not the same box"
   [ "$(diff_px 3 5)" -gt 10 ] || fail "the box for a missing glyph looks like \"?\""
   [ "$(count "$OUT/many-label-3.png" "$TEXT")" -gt 10 ] || fail "no box drawn for a missing glyph"
+  # The grid is a Tab stop before "Ende": Shift+Tab puts the cursor on the first row's label
+  # (a ring in the primary colour); End moves it to the last row, which scrolls into the
+  # lowest slot; Right moves it onto the verdict cell beside (a white ring there).
+  read -r top0 _ <<<"${cells[0]}"
+  read -r top10 _ <<<"${cells[10]}"
+  key shift+Tab
+  poll 50 state 150 "$PRIMARY" "$(( WIDTH * 9 / 100 ))x38+10+$top0" || fail "Shift+Tab from Ende did not reach the grid"
+  key End
+  poll 50 state 150 "$PRIMARY" "$(( WIDTH * 9 / 100 ))x38+10+$top10" || fail "End did not bring the last row into view"
+  shot "$OUT/many-grid-cursor.png"
+  [ "$(count "$OUT/many-grid-cursor.png" "$PRIMARY" "$(( WIDTH * 9 / 100 ))x38+10+$top0")" -lt 20 ] ||
+    fail "the cursor's mark stayed on the first row"
+  # The DNS cell of that row (second column), white pixels before and after: its text, then
+  # its text and the ring.
+  dnsCell="$(( WIDTH * 8 / 100 ))x38+$(( WIDTH * 135 / 1000 ))+$top10"
+  white0=$(count "$OUT/many-grid-cursor.png" "#FFFFFF" "$dnsCell")
+  key Right
+  ring() {
+    shot "$WORK/now.png"
+    [ "$(count "$WORK/now.png" "$PRIMARY" "$(( WIDTH * 9 / 100 ))x38+10+$top10")" -lt 20 ] &&
+      [ "$(count "$WORK/now.png" "#FFFFFF" "$dnsCell")" -ge $((white0 + 100)) ]
+  }
+  poll 50 ring || fail "Right did not move the cursor from the label onto the cell beside"
+  # A click on a row's label puts the cursor there.
+  xdotool mousemove --window "$WIN" 40 $((top0 + 19)) click 1
+  poll 50 state 150 "$PRIMARY" "$(( WIDTH * 9 / 100 ))x38+10+$top0" || fail "a click on a label did not move the cursor"
   xdotool mousemove --window "$WIN" 430 $((HEIGHT - 44)) click 1
   ends_with_0 "Ende"
-  echo "PASS many: 980 high on screen, 11 whole rows and the legend, glyphs and boxes, Ende clickable"
+  echo "PASS many: 980 high on screen, 11 whole rows and the legend, glyphs and boxes, grid cursor by keys, Ende clickable"
   ;;
 
 scale)
