@@ -162,9 +162,9 @@ batch_redirect)
   ;;
 unsent)
   # The portal refuses the report: the bytes that went out are kept in the local application
-  # data folder, and the log says where. Wine keeps no access list it is given, but it derives
-  # the file's Unix mode from the one given at creation: without the owner-only list the file
-  # would get the usual 0644.
+  # data folder, and the log says where. (Wine keeps no access list given to a file, so the
+  # owner-only list is checked by the Windows unit tests: the descriptor everywhere, the file
+  # on disk on Windows.)
   echo error500 >"$state/portal.mode"
   run_client ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_TARGETS=127.0.0.1:5201
   status=$?
@@ -181,8 +181,6 @@ import sqlite3, sys
 got = bytes(sqlite3.connect(sys.argv[1]).execute("SELECT body FROM received ORDER BY id DESC LIMIT 1").fetchone()[0])
 sys.exit(0 if got == open(sys.argv[2], "rb").read() else 1)
 PY
-  mode=$(stat -c %a "$kept")
-  [ $((8#$mode & 8#077)) -eq 0 ] || fail "the kept report is open to others: mode $mode"
   token_not_shown
   ;;
 *)
