@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the Windows executable itself: PE32+ x86-64, GUI subsystem, only system DLLs
 imported and each from System32 only, the version resource's strings and the manifest's
-fields, an icon; and what a reproducible build needs: no path of the build (source tree, build
-tree, the dependencies' build folders: BUILD_PATH...) anywhere in the file, and the fixed time
+fields, an icon; and what a reproducible build needs: no path of the build (the source and
+build trees: BUILD_PATH...) anywhere in the file, and the fixed time
 stamp in its header.
 Usage: check_exe.py EXE CREDIT_LINE EPOCH BUILD_PATH..."""
 import sys
