@@ -198,6 +198,7 @@ TEST_F(D3D11Renderer, ADeviceLostAgainBeforeAFrameGivesWayToWARPThenToNothing) {
 TEST_F(D3D11Renderer, NoDeviceLeftIsFailed) {
   open();
   ASSERT_EQ(frame(), frameShown::Shown);
+  log();
   s.Present = {kRemoved};
   s.Create = {kRemoved, E_OUTOFMEMORY};
   EXPECT_EQ(frame(), frameShown::Failed);

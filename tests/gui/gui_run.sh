@@ -226,10 +226,10 @@ open)
   [ "$(count "$WORK/now.png" "#1E3A8A" "200x70+0+0")" -ge 4000 ] || fail "logo not drawn"
   focus_window
   before=$(xdotool getwindowgeometry "$WIN")
-  xdotool key --window "$WIN" alt+Return
+  key alt+Return
   # The key has reached the program once a later key has: Tab moves the focus mark from the
   # department list to the description entry (see the keys mode).
-  xdotool key --window "$WIN" Tab
+  key Tab
   poll 100 state 500 "$PRIMARY" "700x6+140+131" || fail "the window does not draw after Alt+Enter"
   after=$(xdotool getwindowgeometry "$WIN")
   [ "$before" = "$after" ] || fail "Alt+Enter changed the window: $before -> $after"
