@@ -202,7 +202,9 @@ TEST(A11yTree, OpenListFocusesTheHighlightedOption) {
 TEST(A11yTree, GridCursorIsTheFocusedCell) {
   auto w = testWindow(testState::CountingDown, 12);
   keyContext k;
-  // Tab order: grid, then end; backwards from the end button reaches the grid.
+  // Tab order: grid, log, end; backwards from the end button the log, then the grid.
+  handleKey(*w, keyPress(keyCode::Tab, true), k);
+  ASSERT_EQ(w->Focus, focusTarget::Log);
   handleKey(*w, keyPress(keyCode::Tab, true), k);
   ASSERT_EQ(w->Focus, focusTarget::Grid);
   w->GridCursor.PageRows = 5;

@@ -280,14 +280,15 @@ keys)
   # The end button has the keyboard now: its focus mark runs along its top edge.
   shot "$OUT/keys-countdown.png"
   [ "$(count "$OUT/keys-countdown.png" "$PRIMARY" "800x6+30+$((HEIGHT - 60))")" -ge 500 ] || fail "no focus mark on Ende"
-  # Tab takes the log; Ctrl+A and Ctrl+C copy all of it; Shift+Tab goes back to Ende.
+  # Tab takes the grid, then the log; Ctrl+A and Ctrl+C copy all of it; Tab goes on to Ende.
+  key Tab
   key Tab
   key ctrl+a
   key ctrl+c
   poll 50 copied "Lade Messziele vom Portal …" "Gespeichert (Lauf-ID *" \
     "Fertig — Fenster bleibt 3 Minuten offen oder Ende." || fail "copied log: $(cat "$WORK/clip.err")"
   cp "$WORK/clip.txt" "$OUT/keys-clipboard.txt"
-  key shift+Tab
+  key Tab
   stored=$(python3 -c 'import json,sqlite3,sys
 row = sqlite3.connect(sys.argv[1]).execute("SELECT body FROM runs ORDER BY id DESC LIMIT 1").fetchone()
 print(json.loads(row[0])["description"] if row else "")' "$WORK/world/portal.db")
@@ -404,11 +405,13 @@ PY
   [ "$(diff_px 3 4)" = 0 ] || fail "two characters without glyph are not the same box"
   [ "$(diff_px 3 5)" -gt 10 ] || fail "the box for a missing glyph looks like \"?\""
   [ "$(count "$OUT/many-label-3.png" "$TEXT")" -gt 10 ] || fail "no box drawn for a missing glyph"
-  # The grid is a Tab stop before "Ende": Shift+Tab puts the cursor on the first row's label
-  # (a ring in the primary colour); End moves it to the last row, which scrolls into the
-  # lowest slot; Right moves it onto the verdict cell beside (a white ring there).
+  # The grid is a Tab stop before the log and "Ende": Shift+Tab twice puts the cursor on the
+  # first row's label (a ring in the primary colour); End moves it to the last row, which
+  # scrolls into the lowest slot; Right moves it onto the verdict cell beside (a white ring
+  # there).
   read -r top0 _ <<<"${cells[0]}"
   read -r top10 _ <<<"${cells[10]}"
+  key shift+Tab
   key shift+Tab
   poll 50 state 150 "$PRIMARY" "$(( WIDTH * 9 / 100 ))x38+10+$top0" || fail "Shift+Tab from Ende did not reach the grid"
   key End
