@@ -226,6 +226,8 @@ TEST(A11yTree, GridCursorIsTheFocusedCell) {
   for (int i = 0; i < 9; ++i) handleKey(*w, keyPress(keyCode::Right), k);
   EXPECT_EQ(testTree(*w).Focus, a11yCellId(0, 7));  // stops at the last column
   handleKey(*w, keyPress(keyCode::Tab), k);
+  EXPECT_EQ(testTree(*w).Focus, kA11yLog);
+  handleKey(*w, keyPress(keyCode::Tab), k);
   EXPECT_EQ(testTree(*w).Focus, kA11yEnd);
 }
 
