@@ -2,11 +2,16 @@
 
 namespace zel {
 
-const ProbePatterns& probePatterns() {
-  // Compiled on first use (a function's static is made once, thread-safely): compiling them
-  // takes more instructions than the rest of a short run's start, and a run that ends before its
-  // first ping or traceroute never needs them.
-  static const ProbePatterns patterns;
+// Compiled on first use (a function's static is made once, thread-safely): the Unicode letter
+// classes take more instructions to compile than the rest of a short run's start, and a run
+// without pings or without traceroutes never needs that probe's set.
+const PingPatterns& pingPatterns() {
+  static const PingPatterns patterns;
+  return patterns;
+}
+
+const TracePatterns& tracePatterns() {
+  static const TracePatterns patterns;
   return patterns;
 }
 

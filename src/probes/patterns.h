@@ -1,11 +1,12 @@
-// The regular expressions of the ping and traceroute probes, prepared once, on first use.
+// The regular expressions of the ping and traceroute probes, each probe's set prepared once, on
+// its first use.
 #pragma once
 
 #include <re2/re2.h>
 
 namespace zel {
 
-struct ProbePatterns {
+struct PingPatterns {
   RE2 pingTime{R"((?i)(?:time|zeit|rtt)[<=]?\s*(\d+(?:[.,]\d+)?)\s*ms)"};
   RE2 pingReceived{R"((?i)(\d+)\s+(?:packets?\s+received|received|empfangen))"};
   RE2 pingEmpfangen{R"((?i)empfangen\s*=\s*(\d+))"};
@@ -16,14 +17,21 @@ struct ProbePatterns {
   // "temps=14 ms TTL=117", "время=14мс TTL=117", "时间<1ms TTL=64", "tiempo<1m TTL=128".
   RE2 pingReplyTTL{R"([=<][ \t]*(\d+(?:[.,]\d+)?)[ \t]*\pL*[ \t]*TTL=)"};
   // An IPv6 reply carries no TTL: the address, later its colon, and the one time ending the
-  // line ("::1 からの応答: 時間 <1ms", "Ответ от fd00::1: время=7мс").
-  RE2 pingReplyEnd{R"([0-9A-Fa-f]*:[0-9A-Fa-f]*:.*:[^=<]*[=<][ \t]*(\d+(?:[.,]\d+)?)[ \t]*\pL{0,5}[ \t]*$)"};
+  // line ("::1 からの応答: 時間 <1ms", "Ответ от fd00::1: время=7мс"). Group 2 is the unit word,
+  // which may be at most pingUnitMax letters long: the caller checks that, because a counted
+  // repeat of a Unicode class ("\pL{0,5}") compiles into five copies of its automaton, ten times
+  // the work of all the other patterns together.
+  RE2 pingReplyEnd{R"([0-9A-Fa-f]*:[0-9A-Fa-f]*:.*:[^=<]*[=<][ \t]*(\d+(?:[.,]\d+)?)[ \t]*(\pL*)[ \t]*$)"};
+  static constexpr size_t pingUnitMax = 5;
   // A number after "=" or "<": more than one on a line makes it a statistics line.
   RE2 pingValue{R"([=<][ \t]*\d)"};
   // A count after "=" that no unit word follows: the statistics line of Windows ping holds
   // three of them in every language, sent = received + lost ("envoyés = 4, reçus = 4,
   // perdus = 0", "已发送 = 4，已接收 = 4，丢失 = 0").
   RE2 pingCount{R"(=[ \t]*(\d+)[ \t]*(\pL)?)"};
+};
+
+struct TracePatterns {
   RE2 traceHopLine{R"((?m)^\s*(\d+)\s+(\S.*)$)"};
   RE2 traceIPv4{R"(\b(\d{1,3}(?:\.\d{1,3}){3})\b)"};
   RE2 traceIPv6{R"(\b([0-9a-fA-F:]+:[0-9a-fA-F:]+)\b)"};
@@ -33,7 +41,8 @@ struct ProbePatterns {
   RE2 traceRTT{R"((?:^|[\s<])(\d+(?:[.,]\d+)?)\s*\pL+(?:\s|$))"};
 };
 
-// Built on the first call; read-only afterwards.
-const ProbePatterns& probePatterns();
+// Each built on its first call; read-only afterwards.
+const PingPatterns& pingPatterns();
+const TracePatterns& tracePatterns();
 
 }  // namespace zel

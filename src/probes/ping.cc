@@ -30,7 +30,7 @@ std::optional<int64_t> firstCount(const RE2& re, std::string_view text) {
 // Maximum = 0ms, ...") holds several times and is never a reply; unreachable, timeout and
 // failure lines hold none.
 std::vector<std::string_view> replyTimes(std::string_view text) {
-  const ProbePatterns& p = probePatterns();
+  const PingPatterns& p = pingPatterns();
   std::vector<std::string_view> out;
   for (size_t b = 0; b < text.size();) {
     size_t e = text.find('\n', b);
@@ -54,7 +54,11 @@ std::vector<std::string_view> replyTimes(std::string_view text) {
     re2::StringPiece values(line);
     int count = 0;
     while (count < 2 && RE2::FindAndConsume(&values, p.pingValue)) ++count;
-    if (count == 1 && RE2::PartialMatch(line, p.pingReplyEnd, &num)) out.push_back(num);
+    re2::StringPiece unit;
+    if (count == 1 && RE2::PartialMatch(line, p.pingReplyEnd, &num, &unit) &&
+        codePoints(unit) <= PingPatterns::pingUnitMax) {
+      out.push_back(num);
+    }
   }
   return out;
 }
@@ -64,7 +68,7 @@ std::vector<std::string_view> replyTimes(std::string_view text) {
 // unit, where the first is the sum of the other two (sent = received + lost). Reply lines
 // ("bytes=32 time=1ms TTL=31") carry units or fail the sum.
 std::optional<int64_t> statisticsSent(std::string_view text) {
-  const RE2& re = probePatterns().pingCount;
+  const RE2& re = pingPatterns().pingCount;
   for (size_t b = 0; b < text.size();) {
     size_t e = text.find('\n', b);
     if (e == std::string_view::npos) e = text.size();
@@ -86,7 +90,7 @@ std::optional<int64_t> statisticsSent(std::string_view text) {
 }  // namespace
 
 void parsePingOutput(const std::string& text, pingResult* r) {
-  const ProbePatterns& p = probePatterns();
+  const PingPatterns& p = pingPatterns();
   auto transmitted = firstCount(p.pingTransmitted, text);
   auto gesendet = firstCount(p.pingGesendet, text);
   if (transmitted) r->Sent = *transmitted;

@@ -95,6 +95,8 @@ TEST(PingParse, RepliesInAnyLanguage) {
       {"cut unit", "Respuesta desde 10.0.0.1: bytes=32 tiempo<1m TTL=255\n", 3, 1, 200.0 / 3, 1.0},
       {"decimal comma", "Réponse de 10.0.0.1 : octets=32 temps=1,5 ms TTL=64\n", 3, 1, 200.0 / 3, 1.5},
       {"IPv6 reply ends with its time", "Ответ от fd00::1: время=7мс\r\n::1 からの応答: 時間 <1ms\r\n", 3, 2, 100.0 / 3, 4.0},
+      {"IPv6 unit word of five letters counts, of six does not",
+       "Ответ от fd00::1: время=3 мсекс\nОтвет от fd00::1: время=9 мсекун\n", 3, 1, 200.0 / 3, 3.0},
       {"statistics line of an IPv6 run is no reply",
        "2001:db8::1 の ping 統計:\n    最小 = 19ms、最大 = 19ms、平均 = 19ms\n", 3, 0, 100, std::nullopt},
       {"unreachable, timeout and TTL expiry are no replies",

@@ -28,7 +28,7 @@ std::string joinOutput(const ProcessSpec& proc, const std::string& out, const st
 }
 
 bool isTimeoutHop(const std::string& hopText) {
-  const ProbePatterns& p = probePatterns();
+  const TracePatterns& p = tracePatterns();
   if (contains(hopText, "*") && !RE2::PartialMatch(hopText, p.traceIPv4) &&
       !RE2::PartialMatch(hopText, p.traceIPv6)) {
     return true;
@@ -41,7 +41,7 @@ bool isTimeoutHop(const std::string& hopText) {
 
 std::optional<double> firstRTT(const std::string& text) {
   re2::StringPiece num;
-  if (!RE2::PartialMatch(text, probePatterns().traceRTT, &num)) return std::nullopt;
+  if (!RE2::PartialMatch(text, tracePatterns().traceRTT, &num)) return std::nullopt;
   std::string s(num);
   for (char& c : s)
     if (c == ',') c = '.';
@@ -52,7 +52,7 @@ std::optional<double> firstRTT(const std::string& text) {
 }
 
 std::vector<traceHop> parseTraceHops(const std::string& text) {
-  const ProbePatterns& p = probePatterns();
+  const TracePatterns& p = tracePatterns();
   std::vector<traceHop> hops;
   re2::StringPiece rest(text);
   re2::StringPiece num, body;
