@@ -22,14 +22,26 @@ export XDG_CACHE_HOME=$state/cache ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_
 # The system's trust store as a default installation has it: some environments name the bundle
 # file in SSL_CERT_FILE, which makes OpenSSL (and so the client) parse all of it up front.
 unset SSL_CERT_FILE SSL_CERT_DIR
+# The real portal's certificate chains to an authority of the system store, so its first trust
+# attempt decides. The stand-in's test authority joins a copy of the system's hashed folder for
+# the same path; without it, every run would also build the fallback pool (ZEL_IPERF_CA), which
+# a deployed client does not. ZEL_BENCH_FALLBACK=1 measures that path instead.
+ca=$ZEL_IPERF_CA
+if [ "${ZEL_BENCH_FALLBACK:-}" != 1 ]; then
+  mkdir "$state/certs"
+  cp -P /etc/ssl/certs/[0-9a-f]*.[0-9] "$state/certs/"
+  cp "$ca" "$state/certs/$(openssl x509 -hash -noout -in "$ca").0"
+  export SSL_CERT_DIR=$state/certs
+  unset ZEL_IPERF_CA
+fi
 client=("$build/zel-tool-iperf")
 url=https://localhost:8443/api/tools/iperf
 # The token goes to curl from a file, never on a command line.
 printf 'X-ZEL-Iperf-Token: %s\n' "$(cat "$build/standin-token")" >"$state/token-header"
 chmod 600 "$state/token-header"
 echo '{"ok":true,"error":"","fachbereich":"info","results":[]}' >"$state/report.json"
-curl_get=(curl -sSf --cacert "$ZEL_IPERF_CA" -H "@$state/token-header" "$url/targets" -o /dev/null)
-curl_post=(curl -sSf --cacert "$ZEL_IPERF_CA" -H "@$state/token-header" -H 'Content-Type: application/json'
+curl_get=(curl -sSf --cacert "$ca" -H "@$state/token-header" "$url/targets" -o /dev/null)
+curl_post=(curl -sSf --cacert "$ca" -H "@$state/token-header" -H 'Content-Type: application/json'
            --data-binary "@$state/report.json" "$url/runs" -o /dev/null)
 python3 "$src/bench/run_overhead.py" "$n" "run without targets vs. curl GET + POST" \
   -- "${client[@]}" -- "${curl_get[@]}" -- "${curl_post[@]}"

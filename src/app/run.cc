@@ -6,6 +6,7 @@
 #include "app/host_facts.h"
 #include "app/measure_target.h"
 #include "app/report_post.h"
+#include "app/warm_up.h"
 #include "app/console.h"
 #include "base/product.h"
 #include "base/site.h"
@@ -99,6 +100,11 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
   const std::vector<Target>& targets = loaded.value;
   log(std::to_string(targets.size()) + " Ziele: " + formatTargetHosts(targets));
   log("");
+
+  // The tools' output is parsed, and the report sent, right after each tool ends: what that
+  // needs is built now, on another thread, while the helper is prepared and the first tools run.
+  WarmUp warm;
+  startWarmUp(&warm);
 
   std::string iperfPath;
   CleanupGuard cleanup;

@@ -1,5 +1,8 @@
 #include "probes/patterns.h"
 
+#include <string_view>
+#include <utility>
+
 namespace zel {
 
 // Compiled on first use (a function's static is made once, thread-safely): the Unicode letter
@@ -13,6 +16,34 @@ const PingPatterns& pingPatterns() {
 const TracePatterns& tracePatterns() {
   static const TracePatterns patterns;
   return patterns;
+}
+
+size_t warmProbePatterns() {
+  const PingPatterns& p = pingPatterns();
+  const TracePatterns& t = tracePatterns();
+  const std::pair<const RE2*, std::string_view> samples[] = {
+      {&p.pingTime, "Antwort von 10.0.0.1: Bytes=32 Zeit=14ms TTL=117"},
+      {&p.pingReceived, "3 packets transmitted, 3 received, 0% packet loss"},
+      {&p.pingEmpfangen, "Pakete: Gesendet = 4, Empfangen = 4, Verloren = 0"},
+      {&p.pingGesendet, "Pakete: Gesendet = 4, Empfangen = 4, Verloren = 0"},
+      {&p.pingTransmitted, "3 packets transmitted, 3 received, 0% packet loss"},
+      {&p.pingReplyTTL, "Ответ от 10.0.0.1: число байт=32 время=14мс TTL=117"},
+      {&p.pingReplyEnd, "Ответ от fd00::1: время=7мс"},
+      {&p.pingValue, "время=7мс"},
+      {&p.pingCount, "envoyés = 4, reçus = 4, perdus = 0"},
+      {&t.traceHopLine, " 1  192.0.2.1  0.512 ms  0.498 ms  0.475 ms"},
+      {&t.traceIPv4, " 1  192.0.2.1  0.512 ms"},
+      {&t.traceIPv6, " 1  2001:db8::1  0.512 ms"},
+      {&t.traceRTT, "192.0.2.1  0.512 ms  0.498 ms"},
+  };
+  size_t matched = 0;
+  for (const auto& [re, text] : samples) {
+    // One submatch (the whole match) asks for the match's start, which takes the reverse
+    // program; a plain yes/no match would not build it.
+    re2::StringPiece whole;
+    if (re->Match(text, 0, text.size(), RE2::UNANCHORED, &whole, 1)) ++matched;
+  }
+  return matched;
 }
 
 }  // namespace zel

@@ -45,4 +45,10 @@ struct TracePatterns {
 const PingPatterns& pingPatterns();
 const TracePatterns& tracePatterns();
 
+// Builds both sets and runs every pattern once over a sample it matches, so that the parts RE2
+// builds only at a first match (the reverse program that finds where a match starts) exist
+// too. Meant for a thread that runs while the first tools do; returns how many samples matched
+// (all of them, unless a pattern and its sample have drifted apart).
+size_t warmProbePatterns();
+
 }  // namespace zel
