@@ -36,7 +36,7 @@ void closeFd(int& fd) {
 
 // The process groups of the children that runProcess is running, each the child's pid. Read by
 // signal handlers and exit paths, so: a fixed table of lock-free atomics, nothing allocated.
-// A slot holds a group from the fork until the child is about to be reaped; the unreaped child
+// A slot holds a group from the spawn until the child is about to be reaped; the unreaped child
 // keeps its pid, so a group id in the table never names a stranger's processes.
 constexpr size_t kRunningSlots = 64;
 std::atomic<pid_t> gRunning[kRunningSlots];
@@ -153,12 +153,32 @@ ProcessResult runProcess(const ProcessSpec& req) {
   argv.push_back(nullptr);
 
   const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
+  // vfork, not fork: the child borrows this process's memory until its exec instead of copying
+  // the page tables of the whole program and its libraries (milliseconds per tool for a
+  // program of this size). The child therefore only makes system calls on values prepared
+  // above, and no handler of this program may run in it: every signal stays blocked from
+  // before the vfork until the child has set the caught ones back to their default (its
+  // handler table is its own; only the memory is shared), as posix_spawn does. posix_spawn
+  // itself cannot set the parent-death signal below.
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t pid = ::vfork();
   if (pid < 0) {
-    r.runError = Err::of(std::string("fork: ") + std::strerror(errno));
+    const int e = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    r.runError = Err::of(std::string("fork: ") + std::strerror(e));
     return r;
   }
   if (pid == 0) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction sa {};
+      if (::sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler == SIG_DFL || sa.sa_handler == SIG_IGN) continue;
+      sa.sa_handler = SIG_DFL;
+      sa.sa_flags = 0;
+      ::sigaction(sig, &sa, nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     // Child: own process group so a deadline kills the tool and anything it started.
     ::setpgid(0, 0);
 #ifdef __linux__
@@ -186,8 +206,10 @@ ProcessResult runProcess(const ProcessSpec& req) {
     (void)w;
     ::_exit(127);
   }
+  // Registered before the signals are let in again: a signal now finds the child's group.
   const size_t slot = registerGroup(pid);
   ::setpgid(pid, pid);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   closeFd(outPipe[1]);
   closeFd(errPipe[1]);
   closeFd(execPipe[1]);
