@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "portal/curl_global.h"
 #include "portal/tls_trust.h"
 #include "probes/patterns.h"
 
@@ -13,11 +14,12 @@ WarmUp::~WarmUp() {
 
 void startWarmUp(WarmUp* w) {
   try {
-    // Both are made once per process behind a thread-safe static: a probe that needs them before
+    // Each is made once per process behind a thread-safe static: a probe that needs one before
     // the thread is done waits for that one build instead of starting its own.
     w->worker = std::thread([] {
       warmProbePatterns();
       embeddedCerts();
+      (void)curlGlobalInit();
     });
   } catch (const std::system_error&) {
   }

@@ -9,6 +9,7 @@
 #include "base/site.h"
 #include "base/text.h"
 #include "platform/os.h"
+#include "portal/curl_global.h"
 #include "portal/tls_curl.h"
 
 namespace zel {
@@ -71,7 +72,7 @@ std::string targetListURL(const std::string& runURL) {
 }
 
 Result<PortalAnswer> portalExchange(const std::string& url, const std::string* postBody, long limitSeconds) {
-  static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+  const CURLcode globalInit = curlGlobalInit();
   if (globalInit != CURLE_OK) return fail<PortalAnswer>(curl_easy_strerror(globalInit));
 
   // A fresh handle per exchange: no connection, session or cookie is shared between them.

@@ -10,6 +10,7 @@
 #include "base/product.h"
 #include "base/text.h"
 #include "platform/utf8_locale.h"
+#include "portal/curl_global.h"
 #include "portal/tls_curl.h"
 #include "probes/address.h"
 
@@ -61,8 +62,7 @@ size_t onBody(char*, size_t size, size_t n, void* data) {
 
 // curl keeps one global state; set it up before the first handle of the process.
 void globalInitOnce() {
-  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)rc;
+  (void)curlGlobalInit();
 }
 
 bool isASCII(std::string_view s) {
