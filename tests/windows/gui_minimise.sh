@@ -43,9 +43,10 @@ unset ZEL_IPERF_CLI
 
 # Five targets (the same iperf3 server five times, throughput only): the grid asks for
 # 420 + 5 * 44 + 86 = 726 units of height, more than the first 640, so the window grows with
-# the fourth and the fifth result.
+# the fourth and the fifth result. Widened to 960 by the user first, it keeps that width: a
+# window never minimised ends up 960 x 726.
 TARGETS="127.0.0.1:5201, 127.0.0.1:5201, 127.0.0.1:5201, 127.0.0.1:5201, 127.0.0.1:5201"
-WANT_W=860 WANT_H=726
+WIDE=960 WANT_H=726
 eval "$(bash "$WORLD" start "$WORK/world" "$(dirname "$APPSH")")" || fail "stand-in world did not start"
 GATE="$WORK/gate"
 ZEL_IPERF_TARGETS=$TARGETS FAKE_TOOL_GATE_TRACERT="Z:$GATE" \
@@ -55,12 +56,12 @@ APP=$!
 # state ACTION: runs the helper; its state line in $WORK/state, parsed into ICONIC, WX WY WW
 # WH (window), CW CH (client) and NX NY NW NH (where it is restored to).
 state() {
-  WINEDEBUG=-all timeout 60 /usr/lib/wine/wine64 "$STATE" "$TITLE" "$1" >"$WORK/state" 2>"$WORK/state.err" ||
+  WINEDEBUG=-all timeout 60 /usr/lib/wine/wine64 "$STATE" "$TITLE" "$@" >"$WORK/state" 2>"$WORK/state.err" ||
     { cat "$WORK/state" "$WORK/state.err" >&2; return 1; }
   local re='^iconic=([01]) window=(-?[0-9]+),(-?[0-9]+),(-?[0-9]+),(-?[0-9]+) client=([0-9]+)x([0-9]+) normal=(-?[0-9]+),(-?[0-9]+),(-?[0-9]+),(-?[0-9]+)'
   [[ $(head -1 "$WORK/state") =~ $re ]] || { echo "unreadable state: $(cat "$WORK/state")" >&2; return 1; }
   read -r ICONIC WX WY WW WH CW CH NX NY NW NH <<<"${BASH_REMATCH[*]:1}"
-  echo "$1: $(cat "$WORK/state")"
+  echo "$*: $(cat "$WORK/state")"
 }
 
 WIN=""
@@ -78,6 +79,18 @@ poll 300 test -e "$GATE.waiting" || fail "the run did not reach the first target
 
 state show || fail "no state of the window"
 [ "$ICONIC" = 0 ] && [ "$CW" = 860 ] && [ "$CH" = 640 ] || fail "before minimising: want a shown window of 860x640"
+# The user has made it wider: the growth keeps that width, so a window that grew from the
+# minimised size (0 x 0) comes back 860 wide. The widened window has drawn a frame of its own
+# (the growth rule reads the size it draws at) once the header's first line sits where it sat:
+# the old frame stretched to the new width would have moved and widened it.
+orgline() {
+  rm -f "$WORK/now.png"; import -window "$WIN" "$WORK/now.png" 2>/dev/null &&
+    [ "$(identify -format %w "$WORK/now.png")" = "$1" ] && ink "$WORK/now.png" "#2962FF" "600x40+195+0"
+}
+ORG=$(orgline 860) || fail "no screenshot of the window"
+state size $WIDE 640 || fail "the window could not be widened"
+widened() { [ "$(orgline $WIDE)" = "$ORG" ]; }
+poll 50 widened || fail "the widened window did not draw"
 read -r X0 Y0 W0 H0 <<<"$WX $WY $WW $WH"
 
 # Minimised, Windows puts the window at -32000, -32000 with a client area of 0 x 0. (Where it
@@ -99,8 +112,8 @@ state sync || fail "the window's thread does not answer"
 # Restored, the growth applies: the client area the results ask for, the frame as before, the
 # top-left corner where it was, all of it on the screen.
 state restore || fail "the window was not restored"
-grown() { state show >/dev/null && [ "$ICONIC" = 0 ] && [ "$CW" = "$WANT_W" ] && [ "$CH" = "$WANT_H" ]; }
-poll 100 grown || fail "restored, the client area is ${CW}x$CH, want ${WANT_W}x$WANT_H"
+grown() { state show >/dev/null && [ "$ICONIC" = 0 ] && [ "$CW" = "$WIDE" ] && [ "$CH" = "$WANT_H" ]; }
+poll 100 grown || fail "restored, the client area is ${CW}x$CH, want ${WIDE}x$WANT_H"
 state show
 [ "$WX,$WY" = "$X0,$Y0" ] || fail "restored at $WX,$WY, not at $X0,$Y0 where it was"
 [ "$WW" = "$W0" ] && [ "$WH" = $((H0 + WANT_H - 640)) ] || fail "restored window ${WW}x$WH: the frame changed"
@@ -110,7 +123,7 @@ read -r X1 Y1 W1 H1 <<<"$WX $WY $WW $WH"
 # It draws at that size: the end button spans the bottom of the grown window.
 endshown() {
   rm -f "$WORK/now.png"; import -window "$WIN" "$WORK/now.png" 2>/dev/null &&
-    [ "$(count "$WORK/now.png" "#D42929" "$((WANT_W - 20))x20+10+$((WANT_H - 54))")" -ge 2000 ]
+    [ "$(count "$WORK/now.png" "#D42929" "$((WIDE - 20))x20+10+$((WANT_H - 54))")" -ge 2000 ]
 }
 poll 100 endshown || fail "restored, the window does not draw the end button at its grown bottom"
 cp "$WORK/now.png" "$OUT/minimise-restored.png"

@@ -7,6 +7,8 @@
 //   window_state TITLE restore   restores it, then prints its state once it is no longer
 //   window_state TITLE sync      returns once the window's thread has taken the messages
 //                                sent to it before (three round trips), then prints its state
+//   window_state TITLE size W H  gives it a client area of W x H, as a drag on its edge ends,
+//                                then prints its state once it has that size
 //
 // The state is one line:
 //   iconic=0|1 window=X,Y,W,H client=WxH normal=X,Y,W,H
@@ -17,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -40,6 +43,25 @@ bool waitIconic(HWND h, bool want) {
   return false;
 }
 
+bool waitClient(HWND h, long w, long ht) {
+  for (int i = 0; i < kPolls; ++i) {
+    RECT c{};
+    if (GetClientRect(h, &c) && c.right - c.left == w && c.bottom - c.top == ht) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
+// The client area to W x H, the frame kept as it is, the top-left corner in place.
+bool resizeClient(HWND h, long w, long ht) {
+  RECT win{}, c{};
+  if (!GetWindowRect(h, &win) || !GetClientRect(h, &c)) return false;
+  const long fw = (win.right - win.left) - (c.right - c.left);
+  const long fh = (win.bottom - win.top) - (c.bottom - c.top);
+  SetWindowPos(h, nullptr, 0, 0, w + fw, ht + fh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return waitClient(h, w, ht);
+}
+
 void printState(HWND h) {
   RECT w{}, c{};
   GetWindowRect(h, &w);
@@ -60,11 +82,11 @@ void printState(HWND h) {
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (!argv || argc != 3) {
-    std::fprintf(stderr, "usage: window_state TITLE show|minimise|restore|sync\n");
+  const std::wstring what = argv && argc >= 3 ? argv[2] : L"";
+  if (argc != (what == L"size" ? 5 : 3)) {
+    std::fprintf(stderr, "usage: window_state TITLE show|minimise|restore|sync|size W H\n");
     return 2;
   }
-  const std::wstring what = argv[2];
   HWND h = findWindow(argv[1]);
   if (!h) {
     std::fprintf(stderr, "no top-level window with that title\n");
@@ -91,8 +113,15 @@ int main() {
         return 1;
       }
     }
+  } else if (what == L"size") {
+    const long w = wcstol(argv[3], nullptr, 10), ht = wcstol(argv[4], nullptr, 10);
+    if (!resizeClient(h, w, ht)) {
+      std::fprintf(stderr, "the client area is not %ld x %ld after 10 s\n", w, ht);
+      printState(h);
+      return 1;
+    }
   } else if (what != L"show") {
-    std::fprintf(stderr, "usage: window_state TITLE show|minimise|restore|sync\n");
+    std::fprintf(stderr, "usage: window_state TITLE show|minimise|restore|sync|size W H\n");
     return 2;
   }
   printState(h);
