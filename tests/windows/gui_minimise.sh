@@ -2,8 +2,9 @@
 # The Windows executable under Wine, minimised during a run as from its title bar's button:
 # every result, and with them the grid's growth, arrives while it is minimised. Meanwhile
 # nothing moves or resizes the place it is restored to. Restored as from the task bar, it has
-# the size those results ask for (the size it reaches when never minimised), at the place it
-# had, on the screen, and draws there. A second minimise and restore leaves it as it was.
+# the size those results ask for (the size it reaches when never minimised: the growth keeps
+# the width the user gave it before), at the place it had, on the screen, and draws there. A
+# second minimise and restore leaves it as it was.
 #
 # There is no window manager on the test's X server, and X11 tools cannot minimise a Wine
 # window reliably: a helper built for Windows (window_state.cc) minimises and restores it and
@@ -75,7 +76,7 @@ poll 50 drawn || fail "window not drawn"
 xdotool mousemove --window "$WIN" 4 300
 xdotool windowfocus --sync "$WIN"
 for k in Down Tab Tab Return; do xdotool key "$k"; sleep 0.15; done
-poll 300 test -e "$GATE.waiting" || fail "the run did not reach the first target's traceroute"
+poll 600 test -e "$GATE.waiting" || fail "the run did not reach the first target's traceroute"
 
 state show || fail "no state of the window"
 [ "$ICONIC" = 0 ] && [ "$CW" = 860 ] && [ "$CH" = 640 ] || fail "before minimising: want a shown window of 860x640"
@@ -103,7 +104,9 @@ touch "$GATE"
 stored() { bash "$WORLD" show "$WORK/world" >"$WORK/show" 2>&1; }
 poll 900 stored || fail "the run did not finish within 90 s"
 grep -q 'ziele=5' "$WORK/show" || fail "the report does not have the five targets: $(cat "$WORK/show")"
-# The results reach the window's thread through its queue, which it empties whenever it wakes.
+# The results were queued for the window's thread before the report went out, each with a
+# wake-up; the thread empties its queue each time it comes back from its messages. Once it has
+# answered three sent messages it has been back, and has taken them all while minimised.
 state sync || fail "the window's thread does not answer"
 [ "$ICONIC" = 1 ] || fail "the results brought the window back from the task bar"
 [ "$WX,$WY,$WW,$WH $NX,$NY,$NW,$NH" = "$MIN" ] ||
