@@ -52,6 +52,17 @@ bool waitClient(HWND h, long w, long ht) {
   return false;
 }
 
+// A sent message is taken when the window's thread next asks for messages, so each answer
+// comes after the thread has finished what it was handling; the third after it has gone back
+// to its loop at least twice.
+bool syncThread(HWND h) {
+  for (int i = 0; i < 3; ++i) {
+    DWORD_PTR r = 0;
+    if (!SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &r)) return false;
+  }
+  return true;
+}
+
 // The client area to W x H, the frame kept as it is, the top-left corner in place.
 bool resizeClient(HWND h, long w, long ht) {
   RECT win{}, c{};
@@ -98,20 +109,21 @@ int main() {
     // window procedure hands to DefWindowProc; posted, so a busy window does not block this
     // program, and the state is then polled.
     PostMessageW(h, WM_SYSCOMMAND, minimise ? SC_MINIMIZE : SC_RESTORE, 0);
+    // The style changes before the window is moved and sized: the state is read once the
+    // window's thread has finished the command.
     if (!waitIconic(h, minimise)) {
       std::fprintf(stderr, "the window is %s after 10 s\n", minimise ? "not minimised" : "still minimised");
       printState(h);
       return 1;
     }
+    if (!syncThread(h)) {
+      std::fprintf(stderr, "the window's thread does not answer\n");
+      return 1;
+    }
   } else if (what == L"sync") {
-    // A sent message is taken when the window's thread next asks for messages; the third
-    // answer comes after the thread has gone back to its loop at least twice.
-    for (int i = 0; i < 3; ++i) {
-      DWORD_PTR r = 0;
-      if (!SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &r)) {
-        std::fprintf(stderr, "the window's thread does not answer\n");
-        return 1;
-      }
+    if (!syncThread(h)) {
+      std::fprintf(stderr, "the window's thread does not answer\n");
+      return 1;
     }
   } else if (what == L"size") {
     const long w = wcstol(argv[3], nullptr, 10), ht = wcstol(argv[4], nullptr, 10);
