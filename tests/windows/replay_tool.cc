@@ -5,6 +5,9 @@
 //   FAKE_TOOL_STDERR  file copied to standard error
 //   FAKE_TOOL_ARGS    file that receives the arguments, one per line (UTF-8)
 //   FAKE_TOOL_HANG    "1": after the output, block until killed
+//   FAKE_TOOL_GATE    a file: before the output, create FILE.waiting and wait until FILE
+//                     exists (polled, at most 60 s), so a test holds the caller at this tool
+//                     until it has done its part (FAKE_TOOL_GATE_TRACERT, ...: for that name)
 //   FAKE_TOOL_EXIT    exit status, decimal or 0x-hex (default 0; FAKE_TOOL_EXIT_IPERF3, ...: the
 //                     same for the stand-in of that name alone, as for the output)
 #include <windows.h>
@@ -52,6 +55,19 @@ std::wstring ownName() {
   return p;
 }
 
+// The variable for this stand-in's name (NAME_PING, ...) when set, else NAME itself.
+std::wstring named(const std::wstring& name) {
+  std::wstring v = env((name + L"_" + ownName()).c_str());
+  return v.empty() ? env(name.c_str()) : v;
+}
+
+void passGate(const std::wstring& gate) {
+  if (gate.empty()) return;
+  HANDLE f = CreateFileW((gate + L".waiting").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  for (int i = 0; i < 600 && GetFileAttributesW(gate.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+}
+
 }  // namespace
 
 int main() {
@@ -68,12 +84,11 @@ int main() {
       CloseHandle(f);
     }
   }
-  std::wstring out = env((L"FAKE_TOOL_STDOUT_" + ownName()).c_str());
-  copyTo(out.empty() ? env(L"FAKE_TOOL_STDOUT") : out, GetStdHandle(STD_OUTPUT_HANDLE));
+  passGate(named(L"FAKE_TOOL_GATE"));
+  copyTo(named(L"FAKE_TOOL_STDOUT"), GetStdHandle(STD_OUTPUT_HANDLE));
   copyTo(env(L"FAKE_TOOL_STDERR"), GetStdHandle(STD_ERROR_HANDLE));
   if (env(L"FAKE_TOOL_HANG") == L"1") Sleep(INFINITE);
-  std::wstring code = env((L"FAKE_TOOL_EXIT_" + ownName()).c_str());
-  if (code.empty()) code = env(L"FAKE_TOOL_EXIT");
+  std::wstring code = named(L"FAKE_TOOL_EXIT");
   // An NTSTATUS such as 0xC0000428 is beyond int: ExitProcess takes the whole 32 bits.
   ExitProcess(code.empty() ? 0u : static_cast<UINT>(wcstoul(code.c_str(), nullptr, 0)));
 }

@@ -1,0 +1,147 @@
+#!/bin/bash
+# The Windows executable under Wine, minimised during a run as from its title bar's button:
+# every result, and with them the grid's growth, arrives while it is minimised. Meanwhile
+# nothing moves or resizes the place it is restored to. Restored as from the task bar, it has
+# the size those results ask for (the size it reaches when never minimised: the growth keeps
+# the width the user gave it before), at the place it had, on the screen, and draws there. A
+# second minimise and restore leaves it as it was.
+#
+# There is no window manager on the test's X server, and X11 tools cannot minimise a Wine
+# window reliably: a helper built for Windows (window_state.cc) minimises and restores it and
+# reads its rectangles. The run is held at the first target's traceroute (the stand-in tracert
+# waits for a gate file, FAKE_TOOL_GATE_TRACERT) until the window is minimised, so no result
+# can come before.
+#
+# Usage: gui_minimise.sh APP STATE WMCLOSE OUTDIR
+#   APP: wine-app.sh; STATE: window_state.exe; WMCLOSE: the X client that asks a window to
+#   close; WINEPREFIX: the test prefix.
+set -u
+APPSH=$1 STATE=$2 WMCLOSE=$3 OUT=$4
+TITLE="ZEL-Tool.iperf 1.8.6"
+GUI="$(cd "$(dirname "$0")/../gui" && pwd)"
+
+. "$GUI/lib.sh"
+gui_isolate "$0" "$@"
+
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+APP=""
+WORLD="$(cd "$GUI/../fixtures" && pwd)/standin_world.sh"
+cleanup() {
+  [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
+  [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() { echo "FAIL: $*" >&2; import -window root "$OUT/minimise-fail.png" 2>/dev/null; exit 1; }
+
+SCREEN_W=1280 SCREEN_H=1024
+gui_start_xvfb "$WORK" "${SCREEN_W}x$SCREEN_H" || exit 1
+export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK"
+unset ZEL_IPERF_CLI
+
+# Five targets (the same iperf3 server five times, throughput only): the grid asks for
+# 420 + 5 * 44 + 86 = 726 units of height, more than the first 640, so the window grows with
+# the fourth and the fifth result. Widened to 960 by the user first, it keeps that width: a
+# window never minimised ends up 960 x 726.
+TARGETS="127.0.0.1:5201, 127.0.0.1:5201, 127.0.0.1:5201, 127.0.0.1:5201, 127.0.0.1:5201"
+WIDE=960 WANT_H=726
+eval "$(bash "$WORLD" start "$WORK/world" "$(dirname "$APPSH")")" || fail "stand-in world did not start"
+GATE="$WORK/gate"
+ZEL_IPERF_TARGETS=$TARGETS FAKE_TOOL_GATE_TRACERT="Z:$GATE" \
+  bash "$WORLD" exec "$WORK/world" "$APPSH" >"$OUT/minimise-app.log" 2>&1 &
+APP=$!
+
+# state ACTION: runs the helper; its state line in $WORK/state, parsed into ICONIC, WX WY WW
+# WH (window), CW CH (client) and NX NY NW NH (where it is restored to).
+state() {
+  WINEDEBUG=-all timeout 60 /usr/lib/wine/wine64 "$STATE" "$TITLE" "$@" >"$WORK/state" 2>"$WORK/state.err" ||
+    { cat "$WORK/state" "$WORK/state.err" >&2; return 1; }
+  local re='^iconic=([01]) window=(-?[0-9]+),(-?[0-9]+),(-?[0-9]+),(-?[0-9]+) client=([0-9]+)x([0-9]+) normal=(-?[0-9]+),(-?[0-9]+),(-?[0-9]+),(-?[0-9]+)'
+  [[ $(head -1 "$WORK/state") =~ $re ]] || { echo "unreadable state: $(cat "$WORK/state")" >&2; return 1; }
+  read -r ICONIC WX WY WW WH CW CH NX NY NW NH <<<"${BASH_REMATCH[*]:1}"
+  echo "$*: $(cat "$WORK/state")"
+}
+
+WIN=""
+findwin() { WIN=$(xdotool search --name "^$TITLE\$" 2>/dev/null | head -1); [ -n "$WIN" ]; }
+drawn() { rm -f "$WORK/now.png"; import -window "$WIN" "$WORK/now.png" 2>/dev/null && [ "$(count "$WORK/now.png" "#FFFFFF" "860x40+300+100")" -ge 50 ]; }
+poll 100 findwin || fail "window did not appear"
+poll 50 drawn || fail "window not drawn"
+
+# Start the run from the keyboard (department, description, start button), as the copy test
+# of gui_run.sh does.
+xdotool mousemove --window "$WIN" 4 300
+xdotool windowfocus --sync "$WIN"
+for k in Down Tab Tab Return; do xdotool key "$k"; sleep 0.15; done
+poll 600 test -e "$GATE.waiting" || fail "the run did not reach the first target's traceroute"
+
+state show || fail "no state of the window"
+[ "$ICONIC" = 0 ] && [ "$CW" = 860 ] && [ "$CH" = 640 ] || fail "before minimising: want a shown window of 860x640"
+# The user has made it wider: the growth keeps that width, so a window that grew from the
+# minimised size (0 x 0) comes back 860 wide. The widened window has drawn a frame of its own
+# (the growth rule reads the size it draws at) once the header's first line sits where it sat:
+# the old frame stretched to the new width would have moved and widened it.
+orgline() {
+  rm -f "$WORK/now.png"; import -window "$WIN" "$WORK/now.png" 2>/dev/null &&
+    [ "$(identify -format %w "$WORK/now.png")" = "$1" ] && ink "$WORK/now.png" "#2962FF" "600x40+195+0"
+}
+ORG=$(orgline 860) || fail "no screenshot of the window"
+state size $WIDE 640 || fail "the window could not be widened"
+widened() { [ "$(orgline $WIDE)" = "$ORG" ]; }
+poll 50 widened || fail "the widened window did not draw"
+read -r X0 Y0 W0 H0 <<<"$WX $WY $WW $WH"
+
+# Minimised, Windows puts the window at -32000, -32000 with a client area of 0 x 0. (Where it
+# will be restored to is printed too; Wine reports the minimised rectangle there.)
+state minimise || fail "the window was not minimised"
+MIN="$WX,$WY,$WW,$WH $NX,$NY,$NW,$NH"
+
+# Every result comes now; the run ends once the portal has the report.
+touch "$GATE"
+stored() { bash "$WORLD" show "$WORK/world" >"$WORK/show" 2>&1; }
+poll 900 stored || fail "the run did not finish within 90 s"
+grep -q 'ziele=5' "$WORK/show" || fail "the report does not have the five targets: $(cat "$WORK/show")"
+# The results were queued for the window's thread before the report went out, each with a
+# wake-up; the thread empties its queue each time it comes back from its messages. Once it has
+# answered three sent messages it has been back, and has taken them all while minimised.
+state sync || fail "the window's thread does not answer"
+[ "$ICONIC" = 1 ] || fail "the results brought the window back from the task bar"
+[ "$WX,$WY,$WW,$WH $NX,$NY,$NW,$NH" = "$MIN" ] ||
+  fail "the results moved or resized the minimised window, or where it is restored to (was: $MIN)"
+
+# Restored, the growth applies: the client area the results ask for, the frame as before, the
+# top-left corner where it was, all of it on the screen.
+state restore || fail "the window was not restored"
+grown() { state show >/dev/null && [ "$ICONIC" = 0 ] && [ "$CW" = "$WIDE" ] && [ "$CH" = "$WANT_H" ]; }
+poll 100 grown || fail "restored, the client area is ${CW}x$CH, want ${WIDE}x$WANT_H"
+state show
+[ "$WX,$WY" = "$X0,$Y0" ] || fail "restored at $WX,$WY, not at $X0,$Y0 where it was"
+[ "$WW" = "$W0" ] && [ "$WH" = $((H0 + WANT_H - 640)) ] || fail "restored window ${WW}x$WH: the frame changed"
+[ "$WX" -ge 0 ] && [ "$WY" -ge 0 ] && [ $((WX + WW)) -le $SCREEN_W ] && [ $((WY + WH)) -le $SCREEN_H ] ||
+  fail "restored window reaches off the screen"
+read -r X1 Y1 W1 H1 <<<"$WX $WY $WW $WH"
+# It draws at that size: the end button spans the bottom of the grown window.
+endshown() {
+  rm -f "$WORK/now.png"; import -window "$WIN" "$WORK/now.png" 2>/dev/null &&
+    [ "$(count "$WORK/now.png" "#D42929" "$((WIDE - 20))x20+10+$((WANT_H - 54))")" -ge 2000 ]
+}
+poll 100 endshown || fail "restored, the window does not draw the end button at its grown bottom"
+cp "$WORK/now.png" "$OUT/minimise-restored.png"
+
+# Once more, with nothing arriving meanwhile: it comes back exactly where it was.
+state minimise || fail "the window was not minimised a second time"
+state restore || fail "the window was not restored a second time"
+same() { state show >/dev/null && [ "$ICONIC,$WX,$WY,$WW,$WH" = "0,$X1,$Y1,$W1,$H1" ]; }
+poll 50 same || fail "after a second minimise and restore the window is at $WX,$WY ${WW}x$WH, was $X1,$Y1 ${W1}x$H1"
+
+"$WMCLOSE" "$WIN" || fail "could not send close"
+gone() { ! kill -0 "$APP" 2>/dev/null; }
+poll 100 gone || fail "process still running 10 s after the close request"
+wait "$APP"
+rc=$?
+APP=""
+[ "$rc" = 0 ] || fail "exit code $rc after the close request"
+echo "PASS minimise: results and growth while minimised, restored ${CW}x$CH at $X1,$Y1, a second cycle kept it"
