@@ -49,8 +49,8 @@ struct guiSession {
   a11yLink A11y;
   // The decoded logo is kept: a new graphics device needs it uploaded again.
   std::optional<rgbaImage> LogoImg;
-  // While the window is minimised the growth rule works on the size it had before, and a new
-  // size waits until the window is restored.
+  // While the window is minimised or maximised the growth rule works on the size it had
+  // before, and a new size waits until the window is restored.
   contentSize LastSize{};
   std::optional<contentSize> PendingSize;
 };
@@ -58,6 +58,13 @@ struct guiSession {
 // Minimised, Windows reports a client area of 0 x 0 at -32000, -32000: no size to grow from
 // and no place to keep on a monitor.
 bool minimised(GLFWwindow* win) { return glfwGetWindowAttrib(win, GLFW_ICONIFIED) == GLFW_TRUE; }
+
+// Maximised, the window fills the work area because the user asked for that: growth must not
+// shrink or move it out of that state. Like a minimised one, it keeps the growth until it is
+// restored, to the size it had before.
+bool sizeHeld(GLFWwindow* win) {
+  return minimised(win) || glfwGetWindowAttrib(win, GLFW_MAXIMIZED) == GLFW_TRUE;
+}
 
 // Fonts for the scale, in the atlas and on the graphics card; the pixel copies are freed.
 bool loadFontTexture(guiFonts& fonts, float scale, const renderer& r) {
@@ -146,14 +153,14 @@ void showMainWindow(guiSession& s) {
   w->Run = runMeasurement;
   // The run's growth rule works in units.
   w->ContentSize = [&s, win, &fonts] {
-    if (minimised(win)) return s.PendingSize ? *s.PendingSize : s.LastSize;
+    if (sizeHeld(win)) return s.PendingSize ? *s.PendingSize : s.LastSize;
     int pw = 0, ph = 0;
     glfwGetWindowSize(win, &pw, &ph);
     s.LastSize = contentSize{toUnits(pw, fonts.Scale), toUnits(ph, fonts.Scale)};
     return s.LastSize;
   };
   w->Resize = [&s, win, &fonts](contentSize c) {
-    if (minimised(win)) {
+    if (sizeHeld(win)) {
       s.PendingSize = c;
       return;
     }
@@ -203,9 +210,9 @@ bool takeInChange(guiSession& s) {
   in.Seen = false;
   if (w.App.QuitRequested || glfwWindowShouldClose(s.Win)) return false;
 
-  // Back from the task bar: the growth that came meanwhile applies now, and the window is
-  // kept on its monitor's work area from its restored place.
-  if (in.Restored && !minimised(s.Win)) {
+  // Back from the task bar or from filling the screen: the growth that came meanwhile applies
+  // now, and the window is kept on its monitor's work area from its restored place.
+  if (in.Restored && !sizeHeld(s.Win)) {
     in.Restored = false;
     if (s.PendingSize) {
       contentSize c = *s.PendingSize;
@@ -242,7 +249,7 @@ bool drawFrame(guiSession& s, a11yLayout* layout) {
     s.Settle = 0;
     return false;
   }
-  (void)s.W->ContentSize();  // the size to grow from, should the window be minimised next
+  (void)s.W->ContentSize();  // the size to grow from, should the window be minimised or maximised next
   passModifiers(s.Win);  // the keys do not go to ImGui; the mouse still wants the modifiers
   s.Draw.NewFrame();
   ImGui_ImplGlfw_NewFrame();

@@ -84,6 +84,10 @@ void installWakeCallbacks(GLFWwindow* win) {
     if (!iconified) input().Restored = true;
     markInput(w);
   });
+  glfwSetWindowMaximizeCallback(win, [](GLFWwindow* w, int maximized) {
+    if (!maximized) input().Restored = true;
+    markInput(w);
+  });
   glfwSetWindowContentScaleCallback(win, [](GLFWwindow* w, float x, float) {
     input().NewScale = x;
     markInput(w);

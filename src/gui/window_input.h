@@ -19,7 +19,7 @@ struct windowInput {
   // frames (a fast typist, an automated test) would be lost; the queue keeps every one.
   std::vector<keyEvent> Keys;
   float NewScale = 0.0f;  // the content scale reported last (0: none new)
-  bool Restored = false;  // the window came back from being minimised
+  bool Restored = false;  // the window came back from being minimised or maximised
   // Draws one frame at once, from inside the event wait: while the user drags the window's
   // edge or title bar, Windows runs its own message loop until the drag ends, and the
   // program's loop does not get to draw. Without a frame per repaint the content would be
