@@ -19,7 +19,7 @@ void startWarmUp(WarmUp* w) {
     w->worker = std::thread([] {
       warmProbePatterns();
       embeddedCerts();
-      (void)curlGlobalInit();
+      warmTlsClient();
     });
   } catch (const std::system_error&) {
   }

@@ -16,8 +16,8 @@ struct WarmUp {
 };
 
 // Starts building the probes' patterns, reading the carried authorities that every portal
-// connection's trust check uses, and setting up curl's global state (the TLS library's among
-// it). Where no thread can be started, nothing happens and each step
+// connection's trust check uses, and setting up curl and the TLS library for the report's
+// connection. Where no thread can be started, nothing happens and each step
 // is done on its first use as before.
 void startWarmUp(WarmUp* w);
 

@@ -7,15 +7,16 @@ namespace zel {
 
 // Compiled on first use (a function's static is made once, thread-safely): the Unicode letter
 // classes take more instructions to compile than the rest of a short run's start, and a run
-// without pings or without traceroutes never needs that probe's set.
+// without pings or without traceroutes never needs that probe's set. Never destroyed: freeing
+// the compiled programs would only delay the exit.
 const PingPatterns& pingPatterns() {
-  static const PingPatterns patterns;
-  return patterns;
+  static const PingPatterns* patterns = new PingPatterns;
+  return *patterns;
 }
 
 const TracePatterns& tracePatterns() {
-  static const TracePatterns patterns;
-  return patterns;
+  static const TracePatterns* patterns = new TracePatterns;
+  return *patterns;
 }
 
 size_t warmProbePatterns() {
