@@ -2,8 +2,8 @@
 """Checks the Windows executable itself: PE32+ x86-64, GUI subsystem, only system DLLs
 imported and each from System32 only, the version resource's strings and the manifest's
 fields, an icon; and what a reproducible build needs: no path of the build (the source and
-build trees: BUILD_PATH...) anywhere in the file, and the fixed time
-stamp in its header.
+build trees and the dependency cache's folders: BUILD_PATH...) anywhere in the file, and the
+fixed time stamp in its header.
 Usage: check_exe.py EXE CREDIT_LINE EPOCH BUILD_PATH..."""
 import sys
 import xml.etree.ElementTree as ET
