@@ -284,9 +284,12 @@ bool drawFrame(guiSession& s, a11yLayout* layout) {
   }
 
   // Below the least size of its content the window would only scroll: say so to the
-  // window manager (which keeps the user from making it smaller).
+  // window manager (which keeps the user from making it smaller). A maximised window cannot be
+  // dragged smaller, so the limit waits for the restore (which sets it anew): GLFW applies a
+  // limit by moving the window onto its own rectangle, and under Wine that move takes a
+  // maximised window out of that state.
   int needed = static_cast<int>(std::ceil(out.MinContentHeight / s.Fonts.Scale));
-  if (needed != s.MinHeight) {
+  if (needed != s.MinHeight && !sizeHeld(s.Win)) {
     s.MinHeight = needed;
     screenRect work = workAreaFor(s.Win);
     glfwSetWindowSizeLimits(

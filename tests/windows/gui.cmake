@@ -47,17 +47,19 @@ if(ZEL_XVFB AND ZEL_XDOTOOL AND ZEL_HOST_CXX_FOR_TESTS)
             ${PROJECT_BINARY_DIR}/gui-artifacts)
   set_tests_properties(wine_gui_no_window PROPERTIES LABELS "win;gui" TIMEOUT 120 RUN_SERIAL TRUE)
 
-  # Minimised during a run, the window takes every result and the grid's growth without
-  # moving; restored, it has the grown size at its place (gui_minimise.sh). The helper that
-  # minimises, restores and reads the window is built for Windows.
+  # Minimised or maximised during a run, the window takes every result and the grid's growth
+  # without moving or resizing; restored, it has the grown size at its place (gui_minimise.sh).
+  # The helper that minimises, maximises, restores and reads the window is built for Windows.
   add_executable(zel_window_state ${CMAKE_CURRENT_LIST_DIR}/window_state.cc)
   target_link_libraries(zel_window_state PRIVATE shell32)
   set_target_properties(zel_window_state PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  add_test(NAME wine_gui_window_minimise
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui_minimise.sh ${PROJECT_BINARY_DIR}/wine-app.sh
-            $<TARGET_FILE:zel_window_state> ${wmclose} ${PROJECT_BINARY_DIR}/gui-artifacts)
-  set_tests_properties(wine_gui_window_minimise PROPERTIES LABELS "win;gui" TIMEOUT 240 RUN_SERIAL TRUE
-                       RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1;WINEPREFIX=${ZEL_WINEPREFIX}")
+  foreach(mode minimise maximise)
+    add_test(NAME wine_gui_window_${mode}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui_minimise.sh ${mode} ${PROJECT_BINARY_DIR}/wine-app.sh
+              $<TARGET_FILE:zel_window_state> ${wmclose} ${PROJECT_BINARY_DIR}/gui-artifacts)
+    set_tests_properties(wine_gui_window_${mode} PROPERTIES LABELS "win;gui" TIMEOUT 240 RUN_SERIAL TRUE
+                         RESOURCE_LOCK zel_world ENVIRONMENT "ZEL_GUI_INNER=1;WINEPREFIX=${ZEL_WINEPREFIX}")
+  endforeach()
 
   # A screen reader's view: a reader built for Windows reads the window through MSAA and UI
   # Automation and runs it to "Ende" through MSAA's default action (a11y_reader.cc); once the

@@ -1,20 +1,24 @@
-// Minimises and restores another program's top-level window as the user does from its title
-// bar and the task bar, and prints where the window is, for the window tests under Wine (there
-// is no window manager on their X server to do it, and X11 tools cannot reach Wine's own state).
+// Minimises, maximises and restores another program's top-level window as the user does from
+// its title bar and the task bar, and prints where the window is, for the window tests under
+// Wine (there is no window manager on their X server to do it, and X11 tools cannot reach
+// Wine's own state).
 //
 //   window_state TITLE show      prints the window's state
 //   window_state TITLE minimise  minimises it, then prints its state once it is minimised
-//   window_state TITLE restore   restores it, then prints its state once it is no longer
+//   window_state TITLE maximise  maximises it, then prints its state once it is maximised
+//   window_state TITLE restore   restores it, then prints its state once it is neither
+//                                minimised nor maximised
 //   window_state TITLE sync      returns once the window's thread has taken the messages
 //                                sent to it before (three round trips), then prints its state
 //   window_state TITLE size W H  gives it a client area of W x H, as a drag on its edge ends,
 //                                then prints its state once it has that size
 //
 // The state is one line:
-//   iconic=0|1 window=X,Y,W,H client=WxH normal=X,Y,W,H
-// window: GetWindowRect (screen); client: GetClientRect; normal: GetWindowPlacement's
-// rcNormalPosition, where the window goes when restored (workspace coordinates: the same as
-// the screen's while no application bar takes part of it).
+//   iconic=0|1 zoomed=0|1 window=X,Y,W,H client=WxH normal=X,Y,W,H work=X,Y,W,H
+// iconic, zoomed: IsIconic, IsZoomed; window: GetWindowRect (screen); client: GetClientRect;
+// normal: GetWindowPlacement's rcNormalPosition, where the window goes when restored
+// (workspace coordinates: the same as the screen's while no application bar takes part of
+// it); work: the work area of the window's monitor (screen), which a maximised window fills.
 // Exit code 0; 1 when the window is not found or does not reach the state within 10 s; 2 usage.
 #include <windows.h>
 
@@ -35,9 +39,9 @@ HWND findWindow(const wchar_t* title) {
   return nullptr;
 }
 
-bool waitIconic(HWND h, bool want) {
+bool waitShown(HWND h, bool iconic, bool zoomed) {
   for (int i = 0; i < kPolls; ++i) {
-    if ((IsIconic(h) != FALSE) == want) return true;
+    if ((IsIconic(h) != FALSE) == iconic && (IsZoomed(h) != FALSE) == zoomed) return true;
     Sleep(100);
   }
   return false;
@@ -81,10 +85,16 @@ void printState(HWND h) {
   p.length = sizeof p;
   GetWindowPlacement(h, &p);
   const RECT& n = p.rcNormalPosition;
-  std::printf("iconic=%d window=%ld,%ld,%ld,%ld client=%ldx%ld normal=%ld,%ld,%ld,%ld\n",
-              IsIconic(h) ? 1 : 0, w.left, w.top, w.right - w.left, w.bottom - w.top,
-              c.right - c.left, c.bottom - c.top, n.left, n.top, n.right - n.left,
-              n.bottom - n.top);
+  MONITORINFO m{};
+  m.cbSize = sizeof m;
+  GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &m);
+  const RECT& a = m.rcWork;
+  std::printf("iconic=%d zoomed=%d window=%ld,%ld,%ld,%ld client=%ldx%ld normal=%ld,%ld,%ld,%ld "
+              "work=%ld,%ld,%ld,%ld\n",
+              IsIconic(h) ? 1 : 0, IsZoomed(h) ? 1 : 0, w.left, w.top, w.right - w.left,
+              w.bottom - w.top, c.right - c.left, c.bottom - c.top, n.left, n.top,
+              n.right - n.left, n.bottom - n.top, a.left, a.top, a.right - a.left,
+              a.bottom - a.top);
   std::fflush(stdout);
 }
 
@@ -95,7 +105,7 @@ int main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   const std::wstring what = argv && argc >= 3 ? argv[2] : L"";
   if (argc != (what == L"size" ? 5 : 3)) {
-    std::fprintf(stderr, "usage: window_state TITLE show|minimise|restore|sync|size W H\n");
+    std::fprintf(stderr, "usage: window_state TITLE show|minimise|maximise|restore|sync|size W H\n");
     return 2;
   }
   HWND h = findWindow(argv[1]);
@@ -103,16 +113,18 @@ int main() {
     std::fprintf(stderr, "no top-level window with that title\n");
     return 1;
   }
-  if (what == L"minimise" || what == L"restore") {
-    const bool minimise = what == L"minimise";
-    // The title bar's button and the task bar ask the window through WM_SYSCOMMAND, which its
+  if (what == L"minimise" || what == L"maximise" || what == L"restore") {
+    const bool minimise = what == L"minimise", maximise = what == L"maximise";
+    // The title bar's buttons and the task bar ask the window through WM_SYSCOMMAND, which its
     // window procedure hands to DefWindowProc; posted, so a busy window does not block this
     // program, and the state is then polled.
-    PostMessageW(h, WM_SYSCOMMAND, minimise ? SC_MINIMIZE : SC_RESTORE, 0);
-    // The style changes before the window is moved and sized: the state is read once the
-    // window's thread has finished the command.
-    if (!waitIconic(h, minimise)) {
-      std::fprintf(stderr, "the window is %s after 10 s\n", minimise ? "not minimised" : "still minimised");
+    PostMessageW(h, WM_SYSCOMMAND, minimise ? SC_MINIMIZE : maximise ? SC_MAXIMIZE : SC_RESTORE, 0);
+    // The style (WS_MINIMIZE, WS_MAXIMIZE, which IsIconic and IsZoomed read) changes before the
+    // window is moved and sized: the state is read once the window's thread has finished the
+    // command.
+    if (!waitShown(h, minimise, maximise)) {
+      std::fprintf(stderr, "the window is not %s after 10 s\n",
+                   minimise ? "minimised" : maximise ? "maximised" : "restored");
       printState(h);
       return 1;
     }
@@ -133,7 +145,7 @@ int main() {
       return 1;
     }
   } else if (what != L"show") {
-    std::fprintf(stderr, "usage: window_state TITLE show|minimise|restore|sync|size W H\n");
+    std::fprintf(stderr, "usage: window_state TITLE show|minimise|maximise|restore|sync|size W H\n");
     return 2;
   }
   printState(h);
