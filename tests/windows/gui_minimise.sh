@@ -139,15 +139,22 @@ else
 fi
 
 # Restored, the growth applies: the client area the results ask for, the frame as before, the
-# top-left corner where it was, all of it on the screen.
+# top-left corner where it was, all of it on the work area. Where the grown window would reach
+# past the work area (a small screen), it is moved back onto it by just that much, as the
+# program places a grown window.
 state restore || fail "the window was not restored"
 grown() { state show >/dev/null && [ "$ICONIC$ZOOMED" = 00 ] && [ "$CW" = "$WIDE" ] && [ "$CH" = "$WANT_H" ]; }
 poll 100 grown || fail "restored, the client area is ${CW}x$CH, want ${WIDE}x$WANT_H"
 state show
-[ "$WX,$WY" = "$X0,$Y0" ] || fail "restored at $WX,$WY, not at $X0,$Y0 where it was"
-[ "$WW" = "$W0" ] && [ "$WH" = $((H0 + WANT_H - 640)) ] || fail "restored window ${WW}x$WH: the frame changed"
-[ "$WX" -ge 0 ] && [ "$WY" -ge 0 ] && [ $((WX + WW)) -le $SCREEN_W ] && [ $((WY + WH)) -le $SCREEN_H ] ||
-  fail "restored window reaches off the screen"
+EX=$X0 EY=$Y0 EH=$((H0 + WANT_H - 640))
+[ $((EX + W0)) -le $((AX + AW)) ] || EX=$((AX + AW - W0))
+[ "$EX" -ge "$AX" ] || EX=$AX
+[ $((EY + EH)) -le $((AY + AH)) ] || EY=$((AY + AH - EH))
+[ "$EY" -ge "$AY" ] || EY=$AY
+[ "$WX,$WY" = "$EX,$EY" ] || fail "restored at $WX,$WY, not at $EX,$EY (it was at $X0,$Y0; work area $AX,$AY ${AW}x$AH)"
+[ "$WW" = "$W0" ] && [ "$WH" = "$EH" ] || fail "restored window ${WW}x$WH: the frame changed"
+[ "$WX" -ge "$AX" ] && [ "$WY" -ge "$AY" ] && [ $((WX + WW)) -le $((AX + AW)) ] && [ $((WY + WH)) -le $((AY + AH)) ] ||
+  fail "restored window reaches off the work area"
 read -r X1 Y1 W1 H1 <<<"$WX $WY $WW $WH"
 # It draws at that size: the end button spans the bottom of the grown window.
 endshown() {

@@ -46,10 +46,16 @@ console_planted)
   mkdir -p "$app"
   cp "$build/ZEL-Tool.iperf 1.8.6.exe" "$app/"
   for d in "${dlls[@]}"; do cp "$build/tests/zel-marker.dll" "$app/$d.dll"; done
-  # OPENSSLDIR as the build made it: a path without a drive letter, so on the current drive.
+  # A configuration in OPENSSLDIR as the build made it. The dependency build gives it a folder
+  # that only administrators can write ("C:/Program Files/OpenSSL/ssl"); a path without a drive
+  # letter (OpenSSL's own default) would lie on the current drive, C: below. Either way the
+  # program must not read what lies there.
   ssldir=$(grep -a -o 'OPENSSLDIR: "[^"]*"' "$app/ZEL-Tool.iperf 1.8.6.exe" | head -1 | sed 's/^OPENSSLDIR: "//; s/"$//')
-  case "$ssldir" in /*) ;; *) fail "no drive-less OPENSSLDIR in the executable: '$ssldir'";; esac
-  planted_cnf_dir="$WINEPREFIX/drive_c$ssldir"
+  case "$ssldir" in
+    /*) planted_cnf_dir="$WINEPREFIX/drive_c$ssldir" ;;
+    [Cc]:/*) planted_cnf_dir="$WINEPREFIX/drive_c${ssldir:2}" ;;
+    *) fail "no OPENSSLDIR on C: or without a drive letter in the executable: '$ssldir'" ;;
+  esac
   mkdir -p "$planted_cnf_dir" "$WINEPREFIX/drive_c/zel-planted"
   cp "$build/tests/zel-marker.dll" "$WINEPREFIX/drive_c/zel-planted/provider.dll"
   cat >"$planted_cnf_dir/openssl.cnf" <<'CNF'
