@@ -60,11 +60,6 @@ size_t onBody(char*, size_t size, size_t n, void* data) {
   return x->bodyBytes >= kHTTPBodyLimit ? 0 : len;
 }
 
-// curl keeps one global state; set it up before the first handle of the process.
-void globalInitOnce() {
-  (void)curlGlobalInit();
-}
-
 bool isASCII(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -77,7 +72,7 @@ bool mustEncode(unsigned char c) {
 // system's IdnToAscii on Windows); the URL parser's error text when there is none, which is
 // "libcurl lacks IDN support" for a curl built without either.
 Result<std::string> asciiHost(const std::string& url) {
-  globalInitOnce();
+  (void)curlGlobalInit();  // before the first handle of the process
   UrlPtr u(curl_url());
   if (!u) return fail<std::string>(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   if (CURLUcode uc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS)) {
@@ -154,7 +149,7 @@ httpResult runHTTP(const std::string& ip, const std::string& scope, const std::s
     return r;
   }
 
-  globalInitOnce();
+  (void)curlGlobalInit();  // before the first handle of the process
   UrlPtr url(curl_url());
   if (!url) {
     r.Error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);

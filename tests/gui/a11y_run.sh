@@ -15,17 +15,9 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 gui_isolate "$0" "$@"
 
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-WORLD="$(cd "$HERE/../fixtures" && pwd)/standin_world.sh"
 BUS_PID=""
-cleanup() {
-  [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null
-  [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+gui_cleanup_extra() { [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null; }
+gui_workspace
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 gui_start_xvfb "$WORK" || exit 1
@@ -64,7 +56,7 @@ CONF
   "$WMCLOSE" "$WIN" || fail "could not send close"
   gone() { ! kill -0 "$APP" 2>/dev/null; }
   poll 100 gone || fail "process still running 10 s after the window closed"
-  wait "$APP"; rc=$?
+  wait "$APP"; rc=$?; APP=""
   [ "$rc" = 0 ] || fail "exit code $rc after closing"
   if [ -s "$OUT/a11y-nobus-app.log" ]; then
     cat "$OUT/a11y-nobus-app.log" >&2

@@ -37,18 +37,7 @@ TITLE="ZEL-Tool.iperf 1.8.6"
 gui_isolate "$0" "$@"
 
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-APP=""
-WORLD="$(cd "$(dirname "$0")/../fixtures" && pwd)/standin_world.sh"
-cleanup() {
-  [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
-  [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-# A time-out (TERM) must not leave the stand-in world behind.
-trap 'exit 1' INT TERM
+gui_workspace
 SCREEN_SIZE=1280x1024
 [ "$MODE" = scale ] && SCREEN_SIZE=1920x1200
 gui_start_xvfb "$WORK" "$SCREEN_SIZE" || exit 1

@@ -38,6 +38,26 @@ gui_set_dpi() {
   xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$1"
 }
 
+# gui_workspace: one test's work folder (WORK), the stand-in world's script (WORLD) and the
+# program's pid (APP, empty until the caller starts it). On exit, and on a time-out's TERM, the
+# program, the world and Xvfb (XVFB_PID) are ended and the folder removed, so nothing is left
+# behind; a test with more to end defines gui_cleanup_extra, which runs first.
+GUI_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+gui_workspace() {
+  WORK=$(mktemp -d)
+  APP=""
+  WORLD="$(cd "$GUI_LIB_DIR/../fixtures" && pwd)/standin_world.sh"
+  trap gui_cleanup EXIT
+  trap 'exit 1' INT TERM
+}
+gui_cleanup() {
+  declare -F gui_cleanup_extra >/dev/null && gui_cleanup_extra
+  [ -n "${APP:-}" ] && kill -9 "$APP" 2>/dev/null
+  [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+
 # Bounded polls: each waits for a condition, at most the given tenths of a second.
 poll() {  # poll TENTHS COMMAND...
   local n=$1; shift

@@ -19,17 +19,7 @@ GUI="$(cd "$(dirname "$0")/../gui" && pwd)"
 gui_isolate "$0" "$@"
 
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-APP=""
-WORLD="$(cd "$GUI/../fixtures" && pwd)/standin_world.sh"
-cleanup() {
-  [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null
-  [ -d "$WORK/world" ] && bash "$WORLD" stop "$WORK/world" >/dev/null 2>&1
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+gui_workspace
 fail() { echo "FAIL: $*" >&2; import -window root "$OUT/a11y-$MODE-fail.png" 2>/dev/null; exit 1; }
 
 gui_start_xvfb "$WORK" 1280x1024 || exit 1
