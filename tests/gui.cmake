@@ -9,6 +9,7 @@
 #   scale          display scale 1.5
 #   finish_gl21, finish_gl11  the mouse run on OpenGL 2.1 and 1.1
 #   no_window      no display, no OpenGL: the reason on standard error, status 1
+#   no_window_libs the window's libraries missing: named, status 1; the console still runs
 find_package(X11)
 find_program(XVFB Xvfb)
 find_program(XDOTOOL xdotool)
@@ -61,4 +62,8 @@ if(X11_FOUND AND XVFB AND XDOTOOL)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/no_window.sh linux $<TARGET_FILE:zel-tool-iperf>
             ${PROJECT_BINARY_DIR}/gui-artifacts)
   set_tests_properties(gui_no_window PROPERTIES LABELS gui TIMEOUT 60)
+  add_test(NAME gui_no_window_libs
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/gui/no_window.sh nolibs $<TARGET_FILE:zel-tool-iperf>
+            ${PROJECT_BINARY_DIR}/gui-artifacts)
+  set_tests_properties(gui_no_window_libs PROPERTIES LABELS gui TIMEOUT 180)
 endif()

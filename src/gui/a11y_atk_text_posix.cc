@@ -19,7 +19,12 @@ size_t atkByteOf(const std::string& s, long offset) {
   if (offset <= 0) return 0;
   const char* p = s.c_str();
   const char* end = p + s.size();
-  for (long i = 0; i < offset && p < end; ++i) p = g_utf8_next_char(p);
+  // g_utf8_next_char would read GLib's skip table, a variable: the window's libraries are
+  // loaded at run time and only their functions are reached (gui/window_libs.h).
+  for (long i = 0; i < offset && p < end; ++i) {
+    const char* next = g_utf8_find_next_char(p, end);
+    p = next ? next : end;
+  }
   return static_cast<size_t>(std::min(p, end) - s.c_str());
 }
 

@@ -24,6 +24,7 @@
 #include "gui/toolkit.h"
 #include "gui/window_a11y.h"
 #include "gui/window_input.h"
+#include "gui/window_libs.h"
 #include "gui/window_place.h"
 #include "platform/process.h"
 
@@ -88,6 +89,7 @@ bool loadFontTexture(guiFonts& fonts, float scale, const renderer& r) {
 // The hidden window, at the display's scale, centred on the primary monitor's work area,
 // with the logo as its icon; the logo's image for the header in *logoImg.
 void openMainWindow(guiSession& s, std::optional<rgbaImage>* logoImg) {
+  if (std::string why = loadWindowLibs(); !why.empty()) exitNoWindow(why);
   if (!glfwInit()) exitNoWindow("keine Anzeige");
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   std::string appID(site::appID());

@@ -4,6 +4,10 @@
 #
 #   linux  EXE OUTDIR          no display at all, then an X display without OpenGL (Xvfb
 #                              without GLX): the reason and ZEL_IPERF_CLI=1 on standard error.
+#   nolibs EXE OUTDIR          a PC without the window's libraries (GLFW, OpenGL, ATK and
+#                              the rest, each hidden behind an empty file in a mount namespace
+#                              of its own): the window names the missing library, status 1;
+#                              a console run still starts and runs to its end.
 #   wine   WINEAPP WMCLOSE OUTDIR
 #                              the Windows build with its Direct3D DLLs made unavailable: a
 #                              message box with the reason appears; once it is closed the
@@ -55,6 +59,42 @@ linux)
   ends_with_1 "$OUT/nowindow-noglx.log" "kein OpenGL"
   echo "PASS no window: reason and ZEL_IPERF_CLI=1 on standard error, exit status 1"
   ;;
+nolibs)
+  EXE=$2 OUT=$3
+  mkdir -p "$OUT"
+  if [ -z "${ZEL_NOLIBS_INNER:-}" ]; then
+    # No network either: the console run below must not reach anything but loopback.
+    rm -rf "$WORK"
+    ZEL_NOLIBS_INNER=1 exec unshare -m -n sh -c 'ip link set lo up && exec bash "$0" "$@"' \
+      "$0" "$@" || fail "cannot make a mount namespace"
+  fi
+  : >"$WORK/empty"
+  for lib in libglfw.so.3 libOpenGL.so.0 libatk-1.0.so.0 libatk-bridge-2.0.so.0 libgio-2.0.so.0 \
+             libgobject-2.0.so.0 libglib-2.0.so.0 libstb.so.0; do
+    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ {print $NF; exit}')
+    [ -n "$path" ] || fail "$lib not installed"
+    mount --bind "$WORK/empty" "$(readlink -f "$path")" || fail "cannot hide $lib"
+  done
+  gui_start_xvfb "$WORK" 1280x1024 || exit 1
+  "$EXE" >"$OUT/nowindow-nolibs.log" 2>&1 &
+  APP=$!
+  poll 100 gone || fail "still running 10 s after start (window without its libraries)"
+  wait "$APP"; rc=$?; APP=""
+  cat "$OUT/nowindow-nolibs.log"
+  [ "$rc" = 1 ] || fail "exit status $rc, want 1 (window without its libraries)"
+  grep -qE "Fenster kann nicht geöffnet werden \(.*libglfw\.so\.3.*\)" "$OUT/nowindow-nolibs.log" ||
+    fail "the missing library is not named"
+  grep -qF "ZEL_IPERF_CLI=1" "$OUT/nowindow-nolibs.log" || fail "console mode not named"
+  # The console run: the tools fail on the closed port and no portal answers, so it ends with
+  # status 1 after its table, as on any PC.
+  ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_PUBLIC_DNS=127.0.0.1 ZEL_IPERF_TARGETS=127.0.0.1:1 \
+    timeout 120 "$EXE" >"$OUT/nowindow-nolibs-console.log" 2>&1 </dev/null
+  rc=$?
+  cat "$OUT/nowindow-nolibs-console.log"
+  [ "$rc" = 1 ] || fail "console run: exit status $rc, want 1"
+  grep -qF "Auswertung" "$OUT/nowindow-nolibs-console.log" || fail "console run: no table"
+  echo "PASS without the window's libraries: the window names the missing one; the console runs"
+  ;;
 wine)
   APPCMD=$2 WMCLOSE=$3 OUT=$4
   mkdir -p "$OUT"
@@ -82,7 +122,7 @@ wine)
   echo "PASS no window under Wine: message box, then exit status 1"
   ;;
 *)
-  echo "usage: $0 linux EXE OUTDIR | wine WINEAPP WMCLOSE OUTDIR" >&2
+  echo "usage: $0 linux|nolibs EXE OUTDIR | wine WINEAPP WMCLOSE OUTDIR" >&2
   exit 2
   ;;
 esac

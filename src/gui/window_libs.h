@@ -1,0 +1,17 @@
+// The window's own libraries: GLFW, OpenGL, ATK and its bridge, GLib and stb. A console run
+// never draws, so on Linux the program is not linked against them and does not pay for
+// loading them (and the two dozen libraries they pull in) at each start; they are loaded
+// when the window opens. On Windows they are linked in, and there is nothing to load.
+#pragma once
+
+#include <string>
+
+namespace zel {
+
+// Loads the window's libraries, once per process; every later call gives the first one's
+// answer. Empty when all of them and every function the program calls in them are there,
+// else why not (the system loader's text, naming the library). A call into one of the
+// libraries before this loads them the same way, and ends the process if it cannot.
+std::string loadWindowLibs();
+
+}  // namespace zel
