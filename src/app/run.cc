@@ -104,7 +104,8 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
   // The tools' output is parsed, and the report sent, right after each tool ends: what that
   // needs is built now, on another thread, while the helper is prepared and the first tools run.
   WarmUp warm;
-  startWarmUp(&warm);
+  startWarmUp(&warm, std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.DoPing; }),
+              std::any_of(targets.begin(), targets.end(), wantsThroughput));
 
   std::string iperfPath;
   CleanupGuard cleanup;

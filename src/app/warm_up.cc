@@ -12,12 +12,12 @@ WarmUp::~WarmUp() {
   if (worker.joinable()) worker.join();
 }
 
-void startWarmUp(WarmUp* w) {
+void startWarmUp(WarmUp* w, bool ping, bool trace) {
   try {
     // Each is made once per process behind a thread-safe static: a probe that needs one before
     // the thread is done waits for that one build instead of starting its own.
-    w->worker = std::thread([] {
-      warmProbePatterns();
+    w->worker = std::thread([ping, trace] {
+      warmProbePatterns(ping, trace);
       embeddedCerts();
       warmTlsClient();
     });

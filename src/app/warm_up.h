@@ -15,10 +15,11 @@ struct WarmUp {
   ~WarmUp();
 };
 
-// Starts building the probes' patterns, reading the carried authorities that every portal
-// connection's trust check uses, and setting up curl and the TLS library for the report's
-// connection. Where no thread can be started, nothing happens and each step
-// is done on its first use as before.
-void startWarmUp(WarmUp* w);
+// Starts building the patterns of the probes the run will use (ping's when a target pings,
+// traceroute's when one has the throughput tests), reading the carried authorities that every
+// portal connection's trust check uses, and setting up curl and the TLS library for the
+// report's connection. Where no thread can be started, nothing happens and each step is done
+// on its first use as before.
+void startWarmUp(WarmUp* w, bool ping, bool trace);
 
 }  // namespace zel

@@ -38,6 +38,15 @@ struct Lookup {
 // of the state, and the caller stops waiting at the limit.
 Result<AddrInfoPtr> lookup(const std::string& host, const std::string& service, int socktype,
                            std::chrono::milliseconds limit) {
+  // An address written as numbers needs no resolver: getaddrinfo answers it at once, and no
+  // thread is started for it.
+  addrinfo numeric{};
+  numeric.ai_family = AF_UNSPEC;
+  numeric.ai_socktype = socktype;
+  numeric.ai_flags = AI_NUMERICHOST;
+  addrinfo* direct = nullptr;
+  if (::getaddrinfo(host.c_str(), service.empty() ? nullptr : service.c_str(), &numeric, &direct) == 0)
+    return ok(AddrInfoPtr(direct));
   auto st = std::make_shared<Lookup>();
   std::thread([st, host, service, socktype] {
     addrinfo hints{};

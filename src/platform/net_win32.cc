@@ -93,8 +93,19 @@ Result<AddrInfoPtr> lookup(const std::string& host, const std::string& service, 
   // Windows answers an empty name with the addresses of this computer; elsewhere it names nothing.
   if (host.empty()) return fail<AddrInfoPtr>("lookup : no such host");
   ensureWinsock();
+  // An address written as numbers needs no resolver: GetAddrInfoW answers it at once, and no
+  // thread is started for it.
+  ADDRINFOW numeric{};
+  numeric.ai_family = AF_UNSPEC;
+  numeric.ai_socktype = socktype;
+  numeric.ai_flags = AI_NUMERICHOST;
+  ADDRINFOW* direct = nullptr;
+  const std::wstring wideHost = widen(host), wideService = widen(service);
+  if (::GetAddrInfoW(wideHost.c_str(), wideService.empty() ? nullptr : wideService.c_str(), &numeric,
+                     &direct) == 0)
+    return ok(AddrInfoPtr(direct));
   auto st = std::make_shared<Lookup>();
-  std::thread([st, name = widen(host), svc = widen(service), socktype] {
+  std::thread([st, name = wideHost, svc = wideService, socktype] {
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = socktype;

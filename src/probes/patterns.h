@@ -45,10 +45,11 @@ struct TracePatterns {
 const PingPatterns& pingPatterns();
 const TracePatterns& tracePatterns();
 
-// Builds both sets and runs every pattern once over a sample it matches, so that the parts RE2
-// builds only at a first match (the reverse program that finds where a match starts) exist
-// too. Meant for a thread that runs while the first tools do; returns how many samples matched
-// (all of them, unless a pattern and its sample have drifted apart).
-size_t warmProbePatterns();
+// Builds the sets a run will use (ping's, traceroute's) and runs each of their patterns once
+// over a sample it matches, so that the parts RE2 builds only at a first match (the reverse
+// program that finds where a match starts) exist too. Meant for a thread that runs while the
+// first tools do; returns how many samples matched (all of them, unless a pattern and its
+// sample have drifted apart).
+size_t warmProbePatterns(bool ping, bool trace);
 
 }  // namespace zel
