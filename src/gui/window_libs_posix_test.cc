@@ -1,0 +1,54 @@
+#include "gui/window_libs.h"
+
+#include <glib.h>
+#include <stb_truetype.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+// A call into the window's libraries that comes first loads them on the way and must then
+// arrive with the caller's arguments: integers and pointers in the general registers,
+// floating-point values in the vector registers. Each case runs in a process of its own (a
+// fresh start of this binary), where the call under test is that first call.
+[[noreturn]] void countCharacters() {
+  // Four bytes hold three characters; a lost length would count all of "aäbc".
+  glong n = g_utf8_strlen("aäbc", 4);
+  std::exit(n == 3 ? 0 : 10 + static_cast<int>(n));
+}
+
+[[noreturn]] void scaleFont() {
+  // A font's vertical metrics (ascent 1000, descent -24, big-endian) and nothing else: the
+  // scale for 512 pixels is 512 / 1024.
+  static unsigned char hhea[8] = {0x00, 0x01, 0x00, 0x00, 0x03, 0xE8, 0xFF, 0xE8};
+  stbtt_fontinfo info{};
+  info.data = hhea;
+  info.hhea = 0;
+  float scale = stbtt_ScaleForPixelHeight(&info, 512.0f);
+  std::exit(scale == 0.5f ? 0 : 1);
+}
+
+class WindowLibsFirstCall : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(WindowLibsFirstCall, KeepsIntegerAndPointerArguments) {
+  EXPECT_EXIT(countCharacters(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WindowLibsFirstCall, KeepsFloatingPointArguments) {
+  EXPECT_EXIT(scaleFont(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WindowLibs, LoadOnceForTheProcess) {
+  EXPECT_EQ(loadWindowLibs(), "");
+  EXPECT_EQ(loadWindowLibs(), "");
+  EXPECT_EQ(g_utf8_strlen("äö", -1), 2);
+}
+
+}  // namespace
+}  // namespace zel
