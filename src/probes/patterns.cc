@@ -49,10 +49,12 @@ size_t warmProbePatterns(bool ping, bool trace) {
   }
   size_t matched = 0;
   for (const auto& [re, text] : samples) {
-    // One submatch (the whole match) asks for the match's start, which takes the reverse
-    // program; a plain yes/no match would not build it.
-    re2::StringPiece whole;
-    if (re->Match(text, 0, text.size(), RE2::UNANCHORED, &whole, 1)) ++matched;
+    // As the parsers ask: the whole match and the first group where there is one. A search
+    // that wants where its match starts builds the reverse program; a plain yes/no match
+    // would not.
+    re2::StringPiece sub[2];
+    int n = re->NumberOfCapturingGroups() > 0 ? 2 : 1;
+    if (re->Match(text, 0, text.size(), RE2::UNANCHORED, sub, n)) ++matched;
   }
   return matched;
 }

@@ -37,8 +37,12 @@ struct TracePatterns {
   RE2 traceIPv6{R"(\b([0-9a-fA-F:]+:[0-9a-fA-F:]+)\b)"};
   // A reply time with its unit word in any language ("12 ms", "<1 мс", "3 毫秒"): a number
   // standing on its own (line start, blank or "<" before it), so that the digits of an
-  // address or a host name never count.
-  RE2 traceRTT{R"((?:^|[\s<])(\d+(?:[.,]\d+)?)\s*\pL+(?:\s|$))"};
+  // address or a host name never count. The lazy "^.*?" in front finds the same first match
+  // as a search would, but anchored: RE2 then takes the submatch from the short hop text
+  // directly, without the reverse program a search needs for where the match starts. For
+  // the Unicode letter class that program takes longer to build than the whole traceroute
+  // toward a near target.
+  RE2 traceRTT{R"(^(?s:.*?)(?:^|[\s<])(\d+(?:[.,]\d+)?)\s*\pL+(?:\s|$))"};
 };
 
 // Each built on its first call; read-only afterwards.

@@ -32,6 +32,10 @@ TEST(FirstRTT, Values) {
       {"*       15 ms    14 ms  10.1.1.1", 15.0},
       {"10.0.0.1  12.345 MS", 12.345},
       {"12ms", 12.0},
+      // The first number that stands on its own with a unit word, wherever it starts.
+      {"12.5.3 ms  7 ms", 7.0},
+      {"<1ms! 2 ms", 2.0},
+      {"host\n 4 ms", 4.0},
       {"*        *        *     Request timed out.", std::nullopt},
       {"10.0.0.1", std::nullopt},
       {"", std::nullopt},
