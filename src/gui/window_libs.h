@@ -1,6 +1,6 @@
 // The window's own libraries: GLFW, OpenGL, ATK and its bridge, GLib and stb. A console run
 // never draws, so on Linux the program is not linked against them and does not pay for
-// loading them (and the two dozen libraries they pull in) at each start; they are loaded
+// loading them (and the libraries they pull in, 32 in all) at each start; they are loaded
 // when the window opens. On Windows they are linked in, and there is nothing to load.
 #pragma once
 
