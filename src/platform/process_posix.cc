@@ -163,6 +163,9 @@ ProcessResult runProcess(const ProcessSpec& req) {
   sigset_t all, before;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  // The registry slot, taken by the child itself in the memory it shares with this process
+  // (see below); stays kRunningSlots if it ends before that.
+  volatile size_t childSlot = kRunningSlots;
   pid_t pid = ::vfork();
   if (pid < 0) {
     const int e = errno;
@@ -182,7 +185,7 @@ ProcessResult runProcess(const ProcessSpec& req) {
     // Child: own process group so a deadline kills the tool and anything it started.
     ::setpgid(0, 0);
 #ifdef __linux__
-    // Should this program end before the parent has registered the child, or end in a way
+    // Should this program end before the child has registered itself below, or end in a way
     // that runs no handler at all (a crash), the kernel kills the child. exec of a tool with
     // file capabilities (ping) clears this; the registry covers it from then on.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -190,6 +193,12 @@ ProcessResult runProcess(const ProcessSpec& req) {
 #else
     (void)parent;
 #endif
+    // Registered before the exec, by the child: the parent's thread resumes only after the
+    // exec, and a tool may start processes of its own before that thread is scheduled again.
+    // Any way out of the program taken meanwhile (another thread's exit, a signal handled on
+    // another thread) would then miss the group and leave what the tool started running.
+    // The table is lock-free atomics, and the child shares this process's memory until its exec.
+    childSlot = registerGroup(::getpid());
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     ::dup2(outPipe[1], 1);
@@ -206,8 +215,7 @@ ProcessResult runProcess(const ProcessSpec& req) {
     (void)w;
     ::_exit(127);
   }
-  // Registered before the signals are let in again: a signal now finds the child's group.
-  const size_t slot = registerGroup(pid);
+  const size_t slot = childSlot;
   ::setpgid(pid, pid);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   closeFd(outPipe[1]);
