@@ -15,3 +15,8 @@ if(NOT WIN32)
   # The window's accessibility on Linux: ATK objects served on AT-SPI2 by the ATK bridge.
   pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0 gio-2.0)
 endif()
+if(NOT WIN32)
+  # Wi-Fi facts from nl80211: libnl-genl-3's headers only; the library is opened at run time
+  # (src/platform/nl80211_posix.cc), so a computer without it still runs.
+  pkg_check_modules(LIBNL_GENL REQUIRED libnl-genl-3.0)
+endif()

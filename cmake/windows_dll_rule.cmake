@@ -10,7 +10,7 @@
 #   System32 only (Windows 10 1607 and later); GNU ld does not point the image at that record,
 #   so a post-link step does (windows_load_config.py).
 # tests/windows/check_exe.py checks the result.
-set(ZEL_WIN_DELAYED_DLLS bcrypt crypt32 iphlpapi netapi32 opengl32 secur32 userenv winmm version dwmapi
+set(ZEL_WIN_DELAYED_DLLS bcrypt crypt32 iphlpapi netapi32 winhttp opengl32 secur32 userenv winmm version dwmapi
     uxtheme comctl32 dbghelp d3d9 d3d11 dxgi d3dcompiler_47 oleacc)
 find_program(ZEL_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
 find_program(ZEL_MINGW_NM NAMES x86_64-w64-mingw32-nm REQUIRED)

@@ -1,11 +1,15 @@
 #include "app/run.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/departments.h"
 #include "app/host_facts.h"
+#include "app/link_context.h"
 #include "app/measure_target.h"
 #include "app/report_post.h"
+#include "app/run_report.h"
+#include "app/run_world.h"
 #include "app/warm_up.h"
 #include "app/console.h"
 #include "base/product.h"
@@ -23,47 +27,6 @@ namespace {
 
 constexpr size_t kDescriptionLimit = 800;
 
-// Map-valued report members are written with their keys in byte order.
-void sortKeys(Json& obj) {
-  std::vector<std::pair<std::string, Json>> items;
-  for (auto& [k, v] : obj.items()) items.emplace_back(k, std::move(v));
-  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  Json sorted = Json::object();
-  for (auto& [k, v] : items) sorted[k] = std::move(v);
-  obj = std::move(sorted);
-}
-
-Json serverParams(const Target& t) {
-  Json s = Json::object();
-  s["do_dns"] = t.DoDNS;
-  s["do_http"] = t.DoHTTP;
-  s["do_iperf"] = t.DoIperf;
-  s["do_ping"] = t.DoPing;
-  s["host"] = t.Host;
-  s["http_path"] = t.HTTPPath;
-  s["http_port"] = t.HTTPPort;
-  s["http_scheme"] = t.HTTPScheme;
-  s["label"] = t.Label;
-  s["port"] = t.Port;
-  s["tcp_ports"] = t.TCPPorts.empty() ? Json(nullptr) : Json(t.TCPPorts);
-  return s;
-}
-
-Json buildParams(const std::vector<Target>& targets, const runMeta& meta) {
-  Json p = Json::object();
-  p["duration_s"] = 5;
-  p["parallel"] = 1;
-  p["protocol"] = "tcp";
-  p["omit_s"] = 0;
-  p["tests"] = Json::array({"dns", "ping", "http", "https", "traceroute", "upload", "download"});
-  Json servers = Json::array();
-  for (const Target& t : targets) servers.push_back(serverParams(t));
-  p["servers"] = std::move(servers);
-  meta.apply(p);
-  sortKeys(p);
-  return p;
-}
-
 // Runs the given cleanup once when the run ends, whichever way it ends.
 struct CleanupGuard {
   std::function<void()> fn;
@@ -79,7 +42,18 @@ void runMeta::apply(Json& params) const {
   if (!Description.empty()) params["description"] = Description;
 }
 
+runWorld systemRunWorld() {
+  runWorld w;
+  w.link = systemLinkWorld();
+  w.post = [](const LogSink& log, const Json& report) { return postReport(log, report, siteReportPost()); };
+  return w;
+}
+
 int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
+  return runMeasurementIn(std::move(log), std::move(meta), std::move(results), systemRunWorld());
+}
+
+int runMeasurementIn(LogSink log, runMeta meta, ResultsSink results, const runWorld& world) {
   if (!log) log = cliLog;
 
   log(std::string(kOrgLine));
@@ -133,6 +107,7 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
   log("Nutzer:   " + user);
   log("System:   " + osName() + "/" + archName());
   if (!sourceIP.empty()) log("Quell-IP: " + sourceIP);
+  logLinkContext(log, sourceIP, targets.front().Host, world.link);
   if (!meta.Fachbereich.empty()) log("FB:       " + meta.Fachbereich);
   if (!meta.Description.empty()) log("Notiz:    " + meta.Description);
   log("");
@@ -152,21 +127,11 @@ int runMeasurement(LogSink log, runMeta meta, ResultsSink results) {
     }
   }
 
-  Json report = Json::object();
-  report["description"] = meta.Description;
-  report["error"] = firstError;
-  report["fachbereich"] = meta.Fachbereich;
-  report["host"] = Json{{"arch", archName()}, {"hostname", host}, {"os", osName()},
-                        {"os_version", osVersion()}, {"source_ip", sourceIP}, {"username", user}};
-  report["ok"] = allOK;
-  report["params"] = std::move(params);
-  report["program"] = Json{{"name", std::string(kProductName)}, {"vendor", std::string(site::creditLine())}, {"version", std::string(kVersion)}};
-  Json list = Json::array();
-  for (const serverResult& r : done) list.push_back(toJSON(r));
-  report["results"] = std::move(list);
+  const Json report =
+      buildRunReport({host, user, osVersion(), sourceIP}, std::move(params), done, allOK, firstError, meta);
 
   log("Sende Ergebnis an das VKR-Portal …");
-  return postReport(log, report, siteReportPost());
+  return world.post(log, report);
 }
 
 }  // namespace zel

@@ -23,4 +23,8 @@ struct runMeta {
 // One complete run; returns 0 when the portal accepted the report, else 1.
 int runMeasurement(LogSink log, runMeta meta, ResultsSink results);
 
+// The same with what the run reaches outside its measurements replaced (tests).
+struct runWorld;
+int runMeasurementIn(LogSink log, runMeta meta, ResultsSink results, const runWorld& world);
+
 }  // namespace zel

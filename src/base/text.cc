@@ -125,6 +125,24 @@ std::string dropInvalidUTF8(std::string_view s) {
   return o;
 }
 
+std::string displaySafe(std::string_view s) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::string o;
+  o.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    size_t n = decodeUTF8(s, i, &cp);
+    if (n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+      o.append(kReplacement);
+      i += n == 0 ? 1 : n;
+      continue;
+    }
+    o.append(s.substr(i, n));
+    i += n;
+  }
+  return o;
+}
+
 size_t codePoints(std::string_view s) {
   size_t count = 0;
   for (size_t i = 0; i < s.size(); ++count) {

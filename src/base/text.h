@@ -37,6 +37,10 @@ size_t decodeUTF8(std::string_view s, size_t i, char32_t* cp);
 
 // Deletes every byte sequence that is not valid UTF-8 (nothing is put in its place).
 std::string dropInvalidUTF8(std::string_view s);
+// A text from outside (a network name, a device's answer) made fit to show on one line: every
+// byte that starts no valid UTF-8 sequence and every control character (C0, DEL, C1) becomes
+// U+FFFD, so nothing in it can break a line or steer a terminal.
+std::string displaySafe(std::string_view s);
 // Number of Unicode code points (an invalid byte counts as one).
 size_t codePoints(std::string_view s);
 

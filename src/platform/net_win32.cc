@@ -168,14 +168,14 @@ std::string v6Text(const unsigned char* b) {
   return out;
 }
 
+}  // namespace
+
 std::string addrText(const sockaddr* sa) {
   if (sa->sa_family == AF_INET)
     return v4Text(reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(sa)->sin_addr));
   if (sa->sa_family == AF_INET6) return v6Text(reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr.s6_addr);
   return "";
 }
-
-}  // namespace
 
 std::string udpLocalAddressToward(const std::string& host, int port, std::chrono::milliseconds limit) {
   auto res = lookup(host, std::to_string(port), SOCK_DGRAM, limit);

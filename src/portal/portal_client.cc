@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "platform/os.h"
 #include "portal/curl_global.h"
+#include "portal/proxy.h"
 #include "portal/tls_curl.h"
 
 namespace zel {
@@ -49,13 +50,6 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
   return len;
 }
 
-// The first non-empty of the upper- and lower-case variable, as the conventional proxy
-// settings are read; "" when neither is set.
-std::string proxyEnv(const char* upper, const char* lower) {
-  std::string v = getEnv(upper);
-  return v.empty() ? getEnv(lower) : v;
-}
-
 bool appendHeader(curl_slist** list, const std::string& line) {
   curl_slist* next = curl_slist_append(*list, line.c_str());
   if (!next) return false;
@@ -92,8 +86,7 @@ Result<PortalAnswer> portalExchange(const std::string& url, const std::string* p
 
   char errbuf[CURL_ERROR_SIZE] = {0};
   BodySink sink;
-  std::string proxy = proxyEnv("HTTPS_PROXY", "https_proxy");
-  std::string noProxy = proxyEnv("NO_PROXY", "no_proxy");
+  const proxySetting proxy = portalProxySetting();
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -103,8 +96,8 @@ Result<PortalAnswer> portalExchange(const std::string& url, const std::string* p
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip");
   // Set both explicitly so that curl consults no other proxy variable of the environment.
-  curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
+  curl_easy_setopt(c, CURLOPT_PROXY, proxy.proxy.c_str());
+  curl_easy_setopt(c, CURLOPT_NOPROXY, proxy.noProxy.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kHandshakeLimitSeconds);  // connect + TLS handshake
   curl_easy_setopt(c, CURLOPT_TIMEOUT, limitSeconds);
   curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
