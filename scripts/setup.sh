@@ -10,6 +10,7 @@ pkgs=(
   python3 iperf3 iputils-ping traceroute dnsmasq-base iproute2 util-linux
   xvfb xdotool xclip imagemagick x11-utils time procps
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus dbus-x11 python3-pyatspi
+  clang-14 libclang-rt-14-dev strace
 )
 missing=()
 for p in "${pkgs[@]}"; do
