@@ -133,7 +133,7 @@ std::string inheritableAbove2() {
 // nothing of the runner's (/dev/null, the pipes) besides.
 TEST(Process, ToolGetsOnlyItsStandardDescriptors) {
   ProcessSpec s;
-  s.program = test::binaryDir() + "/zel_std_fds_child";
+  s.program = test::binaryDir() + "/tests/zel_std_fds_child";
   s.args = {"fds"};
   s.deadline = milliseconds(20000);
   for (bool merge : {false, true}) {
@@ -163,7 +163,7 @@ TEST(Process, StartWithStandardDescriptorsClosed) {
     test::TempDir dir;
     const std::string report = dir.file("report");
     ASSERT_EQ(test::run({"sh", "-c", "exec \"$0\" run \"$1\" $2 " + r.closed,
-                         test::binaryDir() + "/zel_std_fds_child", report, r.settled ? "start" : ""}),
+                         test::binaryDir() + "/tests/zel_std_fds_child", report, r.settled ? "start" : ""}),
               0);
     EXPECT_EQ(test::slurp(report), "own=" + r.own + "\nout=0 1 2\nerr=\nerror=\n");
   }

@@ -20,8 +20,8 @@ inline std::string_view asText(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// Whether the value can be written as JSON, and the writing reads back to a value that writes
-// the same bytes again.
+// Whether the value can be written as JSON, as valid UTF-8, and the writing reads back to a
+// value that writes the same bytes again (after the writer's repair of bytes that are not UTF-8).
 void checkEncodes(const Json& v, const char* what);
 
 // A log line: one line of valid UTF-8.

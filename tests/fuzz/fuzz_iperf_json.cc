@@ -1,5 +1,6 @@
 // iperf3's JSON report, upload or download (the first byte chooses), as the client's run reads
 // it: through to the result line and the record's JSON, which must always be writable.
+#include "base/json_read.h"
 #include "base/text.h"
 #include "fuzz/fuzz_check.h"
 #include "iperf/iperf_test_run.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Result<Json> end = parseJSON(tr.RawEnd, NegativeZero::signedDouble);
     fuzz::check(end.ok() && end.value.is_object(), "the kept end object reads back as an object");
   }
-  fuzz::checkLine(formatTest(download ? "download" : "upload", &tr), "the result line is one line");
+  fuzz::checkLine(formatTest(download ? "Download" : "Upload", &tr), "the result line is one line");
   serverResult sr;
   sr.Label = "Ziel";
   sr.Server = t.Host;

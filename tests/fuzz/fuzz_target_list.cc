@@ -10,9 +10,11 @@ using namespace zel;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Result<std::vector<Target>> list = decodeTargetList(fuzz::asText(data, size));
   if (!list.ok()) {
-    fuzz::check(startsWith(list.err.text, "Portal-Antwort: "), "a failed decoding names the portal's answer");
+    fuzz::check(startsWith(list.err.text, "Portal-Antwort: ") || list.err.text == "Portal hat keine Messziele hinterlegt",
+                "a failure names the portal's answer or its empty list");
     return 0;
   }
+  fuzz::check(!list.value.empty(), "a read list is not empty");
   const size_t n = list.value.size();
   for (size_t i = 0; i < n; ++i) {
     const Target& t = list.value[i];

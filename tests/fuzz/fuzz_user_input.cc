@@ -19,7 +19,8 @@ void targetsFromEnvironment(std::string_view text) {
   if (!list.ok()) return;
   fuzz::check(!list.value.empty(), "a read list is not empty");
   for (const Target& t : list.value) {
-    fuzz::check(!t.Host.empty() && t.Label == t.Host, "each target has a host, which is its label");
+    // An item that starts with its colon gives an empty host, as documented.
+    fuzz::check(t.Label == t.Host, "each target's label is its host");
     fuzz::check(t.Port >= 1 && t.Port <= 65535, "the port lies in 1..65535");
     fuzz::check(t.DoIperf, "an environment target measures throughput");
   }

@@ -7,7 +7,7 @@ build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 strace -f -qq -e trace=openat,fsync,fdatasync,write -o "$work/trace" \
-  "$build/zel_keep_report_child" "$work/unsent" >"$work/out"
+  "$build/tests/zel_keep_report_child" "$work/unsent" >"$work/out"
 grep -q '^Bericht gespeichert: ' "$work/out" || { cat "$work/out"; echo "no saved line" >&2; exit 1; }
 # In call order: the report file's descriptor and the folder's, then whether each was flushed
 # before the line went out.
