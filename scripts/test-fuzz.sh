@@ -5,7 +5,7 @@
 # A finding fails the run; its input stays in BUILD/findings/ and the command that replays it
 # is printed.
 # Usage: bash scripts/test-fuzz.sh [build folder, default build-fuzz beside the sources]
-# Part of scripts/test.sh, which runs it in the background beside the other suites.
+# scripts/test.sh runs it in the background beside the other suites.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_build=${1:-$root/build-fuzz}

@@ -35,14 +35,14 @@ int main(int argc, char** argv) {
   const bool settled = argc >= 4 && std::strcmp(argv[3], "start") == 0;
   if (settled) zel::secureProcessStart();
   const std::string own = openDescriptors();
-  zel::ProcessSpec spec;
-  spec.program = "/proc/self/exe";
+  zel::ProcessSpec tool;
+  tool.program = "/proc/self/exe";
   char self[4096];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) spec.program.assign(self, static_cast<size_t>(n));
-  spec.args = {"fds"};
-  spec.deadline = std::chrono::milliseconds(20000);
-  zel::ProcessResult r = zel::runProcess(spec);
+  if (n > 0) tool.program.assign(self, static_cast<size_t>(n));
+  tool.args = {"fds"};
+  tool.deadline = std::chrono::milliseconds(20000);
+  zel::ProcessResult r = zel::runProcess(tool);
   std::string report = "own=" + own + "\nout=" + r.out + "err=" + r.err + "\nerror=" + r.runError.text + "\n";
   return zel::writeFile(argv[2], report, 0600) ? 1 : 0;
 }
