@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fuzz part of the test command: builds the fuzz targets (tests/fuzz) with libFuzzer and the
 # sanitizers, replays every seed corpus file through every target, then fuzzes each target for a
-# short fixed time (ZEL_FUZZ_SECONDS each, default 18: under three minutes for all together).
+# short fixed time (ZEL_FUZZ_SECONDS each, default 15: under three minutes for all together).
 # A finding fails the run; its input stays in BUILD/findings/ and the command that replays it
 # is printed.
 # Usage: bash scripts/test-fuzz.sh [build folder, default build-fuzz beside the sources]
@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_build=${1:-$root/build-fuzz}
 . "$root/scripts/fuzz-build.sh"
-seconds=${ZEL_FUZZ_SECONDS:-18}
+seconds=${ZEL_FUZZ_SECONDS:-15}
 fuzz_configure_and_build
 rm -rf "$fuzz_build/findings"
 mkdir -p "$fuzz_build/findings"

@@ -24,11 +24,11 @@ unsigned childOutputCodePage(const ProcessSpec& req) {
 
 std::string textFromCodePage(std::string_view bytes, unsigned codePage) {
   if (bytes.empty() || isValidUTF8(bytes)) return std::string(bytes);
-  if (codePage == CP_UTF8) return dropInisValidUTF8(bytes);
+  if (codePage == CP_UTF8) return dropInvalidUTF8(bytes);
   // The whole capture at once: a double-byte character (932, 936, 949) never falls apart
   // between two reads. MultiByteToWideChar fails for a code page the system lacks.
   int n = ::MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (n <= 0) return dropInisValidUTF8(bytes);
+  if (n <= 0) return dropInvalidUTF8(bytes);
   std::wstring wide(static_cast<size_t>(n), L'\0');
   ::MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
   return narrow(wide);
