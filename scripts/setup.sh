@@ -11,6 +11,7 @@ pkgs=(
   xvfb xdotool xclip imagemagick x11-utils time procps
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus dbus-x11 python3-pyatspi
   libnl-genl-3-dev
+  clang-14 libclang-rt-14-dev strace
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -21,10 +21,15 @@
 #   ZEL_SITE_SIGN_TIMESTAMP_URL  the RFC 3161 time-stamping service
 #   ZEL_SITE_SIGN_CA             roots the signature must chain to (default: Debian's bundle)
 #   ZEL_SITE_SIGN_TSA_CA         roots the time stamp must chain to (default: ZEL_SITE_SIGN_CA)
+#   ZEL_SITE_SIGN_CERT_SHA256    verify only: SHA-256 of the site's signing certificate (hex,
+#                                colons allowed); or ZEL_SITE_SIGN_CERTS, whose first certificate
+#                                is the signing one. Verifying needs neither key nor password.
 #
 # The password reaches osslsigncode as a file name (-readpass), never on a command line, and is
 # never printed. A signature counts only when osslsigncode verify reports both the signature and
-# the time stamp as verified: its exit status is 0 also when the time stamp check failed.
+# the time stamp as verified: its exit status is 0 also when the time stamp check failed. The
+# signer is known by its certificate's SHA-256: a serial number alone names a certificate only
+# together with its issuer, and any trusted authority may have issued one with the same serial.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe_name="ZEL-Tool.iperf 1.8.6.exe"
@@ -50,15 +55,27 @@ need_tools() {
   fi
 }
 
+# The roots that signatures and time stamps must chain to.
+trust_values() {
+  ca=${ZEL_SITE_SIGN_CA:-/etc/ssl/certs/ca-certificates.crt}
+  tsa_ca=${ZEL_SITE_SIGN_TSA_CA:-$ca}
+  [ -r "$ca" ] || die "cannot read the roots file $ca (ZEL_SITE_SIGN_CA)"
+  [ -r "$tsa_ca" ] || die "cannot read the roots file $tsa_ca (ZEL_SITE_SIGN_TSA_CA)"
+}
+
+# cert_sha256 < PEM: the SHA-256 of the first certificate, lower-case hex without colons.
+cert_sha256() {
+  openssl x509 -noout -fingerprint -sha256 2>/dev/null | sed -n 's/^[^=]*=//p' | tr -d ':' | tr 'A-F' 'a-f'
+}
+
+# What signing needs: the key, its password or PIN, the time-stamping service, and the signing
+# certificate's SHA-256 taken from the key's own certificate.
 site_values() {
   : "${ZEL_SITE_SIGN_KEY:?ZEL_SITE_SIGN_KEY: PKCS#12 file or PKCS#11 URI of the signing key}"
   : "${ZEL_SITE_SIGN_PASS_FILE:?ZEL_SITE_SIGN_PASS_FILE: file with the password or PIN}"
   : "${ZEL_SITE_SIGN_TIMESTAMP_URL:?ZEL_SITE_SIGN_TIMESTAMP_URL: RFC 3161 time-stamping URL}"
   [ -r "$ZEL_SITE_SIGN_PASS_FILE" ] || die "cannot read ZEL_SITE_SIGN_PASS_FILE"
-  ca=${ZEL_SITE_SIGN_CA:-/etc/ssl/certs/ca-certificates.crt}
-  tsa_ca=${ZEL_SITE_SIGN_TSA_CA:-$ca}
-  [ -r "$ca" ] || die "cannot read the roots file $ca (ZEL_SITE_SIGN_CA)"
-  [ -r "$tsa_ca" ] || die "cannot read the roots file $tsa_ca (ZEL_SITE_SIGN_TSA_CA)"
+  trust_values
   case "$ZEL_SITE_SIGN_KEY" in
     pkcs11:*)
       : "${ZEL_SITE_SIGN_CERTS:?ZEL_SITE_SIGN_CERTS: the token's certificate and chain (PEM)}"
@@ -69,25 +86,39 @@ site_values() {
       [ -r "$engine" ] || die "no PKCS#11 engine at $engine (libengine-pkcs11-openssl)"
       key_args=(-pkcs11engine "$engine" -pkcs11module "$ZEL_SITE_SIGN_PKCS11_MODULE"
                 -key "$ZEL_SITE_SIGN_KEY" -certs "$ZEL_SITE_SIGN_CERTS")
-      signer_serial=$(openssl x509 -noout -serial -in "$ZEL_SITE_SIGN_CERTS")
+      signer_sha256=$(cert_sha256 <"$ZEL_SITE_SIGN_CERTS")
       ;;
     *)
       [ -r "$ZEL_SITE_SIGN_KEY" ] || die "cannot read the PKCS#12 file ZEL_SITE_SIGN_KEY"
       key_args=(-pkcs12 "$ZEL_SITE_SIGN_KEY")
       # The first certificate of the file is the one that signs.
-      signer_serial=$(openssl pkcs12 -in "$ZEL_SITE_SIGN_KEY" -passin "file:$ZEL_SITE_SIGN_PASS_FILE" -nokeys \
-        -clcerts 2>/dev/null | openssl x509 -noout -serial 2>/dev/null) || die "cannot open the PKCS#12 file"
+      signer_sha256=$(openssl pkcs12 -in "$ZEL_SITE_SIGN_KEY" -passin "file:$ZEL_SITE_SIGN_PASS_FILE" -nokeys \
+        -clcerts 2>/dev/null | cert_sha256) || die "cannot open the PKCS#12 file"
       ;;
   esac
-  signer_serial=${signer_serial#serial=}
-  [ -n "$signer_serial" ] || die "no signing certificate found"
+  [ -n "$signer_sha256" ] || die "no signing certificate found"
+}
+
+# What verifying needs: the roots and the signing certificate's SHA-256, nothing secret.
+verify_values() {
+  trust_values
+  if [ -n "${ZEL_SITE_SIGN_CERT_SHA256:-}" ]; then
+    signer_sha256=$(tr -d ': ' <<<"$ZEL_SITE_SIGN_CERT_SHA256" | tr 'A-F' 'a-f')
+  elif [ -n "${ZEL_SITE_SIGN_CERTS:-}" ]; then
+    [ -r "$ZEL_SITE_SIGN_CERTS" ] || die "cannot read ZEL_SITE_SIGN_CERTS"
+    signer_sha256=$(cert_sha256 <"$ZEL_SITE_SIGN_CERTS")
+  else
+    die "ZEL_SITE_SIGN_CERT_SHA256 or ZEL_SITE_SIGN_CERTS: the signing certificate to verify against"
+  fi
+  [[ "$signer_sha256" =~ ^[0-9a-f]{64}$ ]] || die "no SHA-256 of a signing certificate"
 }
 
 # verify_one FILE: the signature is by the site's certificate, chains to the site's roots, the
 # file's digest matches, and the time stamp verifies against the time-stamping roots.
 verify_one() {
   local f=$1 out rc=0
-  out=$(osslsigncode verify -in "$f" -CAfile "$ca" -TSA-CAfile "$tsa_ca" 2>&1) || rc=$?
+  out=$(osslsigncode verify -in "$f" -CAfile "$ca" -TSA-CAfile "$tsa_ca" -require-leaf-hash "sha256:$signer_sha256" \
+    2>&1) || rc=$?
   local why=""
   if [ $rc -ne 0 ]; then why="osslsigncode verify exit status $rc"
   elif grep -qi 'fail\|mismatch\|error' <<<"$out"; then why=$(grep -i 'fail\|mismatch\|error' <<<"$out" | head -3)
@@ -95,11 +126,7 @@ verify_one() {
   elif ! grep -qx 'Timestamp Server Signature verification: ok' <<<"$out"; then why="no verified time stamp"
   elif ! grep -qx 'Number of verified signatures: 1' <<<"$out"; then why="not exactly one signature"
   elif [ "$(tail -1 <<<"$out")" != "Succeeded" ]; then why="verification did not succeed"
-  else
-    # The signer's own certificate is the first one listed after "Signer's certificate:".
-    local serial
-    serial=$(awk '/^Signer.s certificate:/{on=1} on && /Serial :/{print $3; exit}' <<<"$out")
-    [ "$serial" = "$signer_serial" ] || why="signed by serial $serial, not the site's $signer_serial"
+  elif ! grep -qx 'Leaf hash match: ok' <<<"$out"; then why="not signed by the site's certificate (SHA-256 $signer_sha256)"
   fi
   if [ -n "$why" ]; then
     echo "sign-windows: signature of $f refused: $why" >&2
@@ -240,7 +267,7 @@ case "$cmd" in
   payload) need_tools; site_values; sign_payload "${1:?in}" "${2:?out}" ;;
   file) need_tools; site_values; sign_file "${1:?in}" "${2:?out}" ;;
   verify)
-    need_tools; site_values
+    need_tools; verify_values
     rc=0
     for f in "$@"; do
       if is_zip "$f"; then

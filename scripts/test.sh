@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything from scratch-or-incrementally and runs every test: the Linux build (unit,
 # integration, end-to-end, window), the unit tests once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/test-sanitize.sh), and the Windows build under Wine (unit
-# tests, console end-to-end runs, the window, the executable's own checks). Installs what it
-# needs first. Fails when any of them fails.
+# UndefinedBehaviorSanitizer (scripts/test-sanitize.sh), the fuzz targets (scripts/test-fuzz.sh:
+# every seed corpus replayed, each target fuzzed briefly), and the Windows build under Wine
+# (unit tests, console end-to-end runs, the window, the executable's own checks). Installs what
+# it needs first. Fails when any of them fails.
 # Usage: bash scripts/test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,17 +22,25 @@ san_log=$san_build.log
 mkdir -p "$san_build"
 nice -n 19 bash "$root/scripts/test-sanitize.sh" "$san_build" >"$san_log" 2>&1 &
 san=$!
-trap 'kill "$san" 2>/dev/null || true' EXIT
-sanitizer_result() {
+# The fuzz targets likewise, in a build folder of their own: replaying the corpora takes seconds,
+# fuzzing a fixed time per target (scripts/test-fuzz.sh).
+fuzz_build=${ZEL_FUZZ_BUILD_DIR:-$root/build-fuzz}
+fuzz_log=$fuzz_build.log
+mkdir -p "$fuzz_build"
+nice -n 19 bash "$root/scripts/test-fuzz.sh" "$fuzz_build" >"$fuzz_log" 2>&1 &
+fuzz=$!
+trap 'kill "$san" "$fuzz" 2>/dev/null || true' EXIT
+# background_result PID TITLE LOG SUMMARY-PATTERN LINES: waits for a background run and shows
+# its summary lines, or the end of its log when it failed.
+background_result() {
   local rc=0
-  wait "$san" || rc=$?
-  trap - EXIT
-  echo "----- sanitizer run (AddressSanitizer, UndefinedBehaviorSanitizer; log $san_log) -----"
+  wait "$1" || rc=$?
+  echo "----- $2 (log $3) -----"
   if [ "$rc" -eq 0 ]; then
-    grep -E '^[0-9]+% tests passed|^Total Test time' "$san_log" || true
+    grep -E "$4" "$3" || true
   else
-    tail -n 150 "$san_log"
-    echo "FAILED: the sanitizer run (exit $rc)" >&2
+    tail -n "$5" "$3"
+    echo "FAILED: the $2 (exit $rc)" >&2
   fi
   return "$rc"
 }
@@ -43,8 +52,15 @@ if [ "$linux" -eq 0 ] && [ "${ZEL_SKIP_WINDOWS:-}" != 1 ]; then
   bash "$root/scripts/test-windows.sh" || windows=$?
 fi
 sanitize=0
-sanitizer_result || sanitize=$?
-if [ "$linux" -ne 0 ] || [ "$windows" -ne 0 ] || [ "$sanitize" -ne 0 ]; then
-  echo "FAILED: Linux suite exit $linux, Windows suite exit $windows, sanitizer run exit $sanitize" >&2
+background_result "$san" "sanitizer run (AddressSanitizer, UndefinedBehaviorSanitizer)" "$san_log" \
+  '^[0-9]+% tests passed|^Total Test time' 150 || sanitize=$?
+# A finding's input stays in build-fuzz/findings; the log names the command that replays it.
+fuzzing=0
+background_result "$fuzz" "fuzz targets (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)" "$fuzz_log" \
+  '^(replay|fuzz) |^fuzzing took' 80 || fuzzing=$?
+trap - EXIT
+if [ "$linux" -ne 0 ] || [ "$windows" -ne 0 ] || [ "$sanitize" -ne 0 ] || [ "$fuzzing" -ne 0 ]; then
+  echo "FAILED: Linux suite exit $linux, Windows suite exit $windows, sanitizer run exit $sanitize," \
+    "fuzz targets exit $fuzzing" >&2
   exit 1
 fi

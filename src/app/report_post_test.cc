@@ -8,10 +8,14 @@
 #include <functional>
 #include <memory>
 
+#include "base/json_read.h"
 #include "base/site.h"
 #include "base/text.h"
 #include "platform/fs.h"
 #include "portal/unsent_reports.h"
+#include "probes/ping.h"
+#include "report/records_json.h"
+#include "support/fake_tool.h"
 #include "support/support.h"
 
 namespace zel {
@@ -178,6 +182,38 @@ TEST_F(ReportPost, AcceptedReportLeavesNoFile) {
   EXPECT_TRUE(startsWith(lines[0], "Gespeichert (Lauf-ID ")) << lines[0];
   EXPECT_EQ(lines[1], "Fertig — Fenster bleibt 3 Minuten offen oder Ende.");
   EXPECT_FALSE(pathExists(unsent));
+}
+
+// A ping whose reply times are too large to add up (each about 1e308) still gives a record the
+// report can carry: the run posts it instead of losing it to a number JSON cannot hold.
+TEST_F(ReportPost, PingWithHugeReplyTimesIsPosted) {
+  TempDir work;
+  const std::string huge = "1" + std::string(308, '0');
+  ASSERT_FALSE(writeFile(work.file("ping.txt"),
+                         "64 bytes from 192.0.2.1: icmp_seq=1 ttl=64 time=" + huge +
+                             " ms\n64 bytes from 192.0.2.1: icmp_seq=2 ttl=64 time=" + huge +
+                             " ms\n\n3 packets transmitted, 2 received, 33.3333% packet loss, time 2003ms\n",
+                         0600));
+  test::FakeTool fake({.stdoutSample = work.file("ping.txt")});
+  const pingResult ping = runPing("192.0.2.1", "public", "system");
+  ASSERT_TRUE(fake.ran());
+  Json report = sampleReport();
+  report["results"][0]["pings"] = Json::array({toJSON(ping)});
+
+  const size_t before = received("runs.sqlite").size();
+  std::vector<std::string> lines;
+  int status = postReport([&](const std::string& l) { lines.push_back(l); }, report,
+                          reportPost{runsURL("localhost", port_), 25, ok(work.file("unsent"))});
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(startsWith(lines[0], "Gespeichert (Lauf-ID ")) << lines[0];
+  std::vector<std::string> got = received("runs.sqlite");
+  ASSERT_EQ(got.size(), before + 1);
+  Result<Json> sent = parseJSON(got.back());
+  ASSERT_TRUE(sent.ok()) << sent.err.text;
+  const Json& posted = sent.value["results"][0]["pings"][0];
+  EXPECT_EQ(posted["recv"], 2);
+  EXPECT_EQ(posted["avg_ms"], 1e308);
 }
 
 // A folder that cannot be made or written, or no user cache directory at all: one line that

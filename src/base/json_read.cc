@@ -1,36 +1,18 @@
 #include "base/json_read.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "base/text.h"
 
 namespace zel {
 namespace {
 
-constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
-
 // s with every byte that is not part of valid UTF-8 replaced by U+FFFD; *buf holds the copy
 // when one is needed.
 std::string_view withValidUTF8(std::string_view s, std::string* buf) {
-  char32_t cp;
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t n = decodeUTF8(s, i, &cp);
-    if (n == 0) break;
-    i += n;
-  }
-  if (i == s.size()) return s;
-  buf->assign(s.substr(0, i));
-  while (i < s.size()) {
-    size_t n = decodeUTF8(s, i, &cp);
-    if (n == 0) {
-      *buf += kReplacementChar;
-      ++i;
-    } else {
-      buf->append(s.substr(i, n));
-      i += n;
-    }
-  }
+  if (isValidUTF8(s)) return s;
+  *buf = replaceInvalidUTF8(s);
   return *buf;
 }
 
@@ -61,40 +43,40 @@ std::vector<size_t> negativeZeroTokens(std::string_view s) {
   return found;
 }
 
-// Builds the value through the library's own DOM builder and adds what the plain parse lacks:
-// a nesting limit, negative zero kept as a double on request, and the error message held as a
-// value instead of thrown.
+// Builds the value from the parser's events and adds what the plain parse lacks: a nesting
+// limit, negative zero kept as a double on request, and the error message held as a value
+// instead of thrown. Members are found by an index once an object has more than a few, so an
+// object of n members is read in time linear in n (the library's own builder looks each new
+// name up member by member: quadratic). A repeated name keeps its first place and takes the
+// last value, as the library's builder does.
 class DomReader {
  public:
-  DomReader(Json& root, std::vector<size_t> negativeZeros) : dom_(root, false), negZeros_(std::move(negativeZeros)) {}
+  DomReader(Json& root, std::vector<size_t> negativeZeros) : root_(root), negZeros_(std::move(negativeZeros)) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
   bool number_integer(Json::number_integer_t v) {
-    if (nextNumberIsNegativeZero()) return dom_.number_float(-0.0, "-0");
-    return dom_.number_integer(v);
+    if (nextNumberIsNegativeZero()) return put(Json(-0.0));
+    return put(Json(v));
   }
   bool number_unsigned(Json::number_unsigned_t v) {
     nextNumberIsNegativeZero();
-    return dom_.number_unsigned(v);
+    return put(Json(v));
   }
-  bool number_float(Json::number_float_t v, const Json::string_t& text) {
+  bool number_float(Json::number_float_t v, const Json::string_t& /*text*/) {
     nextNumberIsNegativeZero();
-    return dom_.number_float(v, text);
+    return put(Json(v));
   }
-  bool string(Json::string_t& v) { return dom_.string(v); }
-  bool binary(Json::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
-  bool key(Json::string_t& k) { return dom_.key(k); }
-  bool end_object() {
-    --depth_;
-    return dom_.end_object();
+  bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t /*n*/) { return enter() && open(Json::object()); }
+  bool key(Json::string_t& k) {
+    key_ = std::move(k);
+    return true;
   }
-  bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
-  bool end_array() {
-    --depth_;
-    return dom_.end_array();
-  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t /*n*/) { return enter() && open(Json::array()); }
+  bool end_array() { return close(); }
   bool parse_error(std::size_t position, const std::string& /*token*/, const Json::exception& e) {
     message_ = e.what();
     position_ = position;
@@ -115,6 +97,66 @@ class DomReader {
   size_t position() const { return position_; }
 
  private:
+  // Up to this many members a name is looked up by comparing it with each; beyond, by index.
+  static constexpr size_t kScanMembers = 16;
+
+  struct Open {
+    Json* value;                                       // an array or object being filled
+    std::unordered_map<std::string, size_t> members;   // name → place, once indexed
+  };
+
+  // Where a member of obj named name stands, or obj's size when there is none.
+  size_t findMember(Open& o, const Json::object_t& obj, const std::string& name) {
+    if (obj.size() <= kScanMembers && o.members.empty()) {
+      for (size_t i = 0; i < obj.size(); ++i)
+        if ((obj.begin() + static_cast<std::ptrdiff_t>(i))->first == name) return i;
+      return obj.size();
+    }
+    if (o.members.empty())
+      for (size_t i = 0; i < obj.size(); ++i) o.members.emplace((obj.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+    auto it = o.members.find(name);
+    return it == o.members.end() ? obj.size() : it->second;
+  }
+
+  // Places v in the open array or object (under the last name read), or as the root; returns
+  // where it now is.
+  Json* place(Json&& v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Open& o = open_.back();
+    if (o.value->is_array()) {
+      Json::array_t& a = o.value->get_ref<Json::array_t&>();
+      a.push_back(std::move(v));
+      return &a.back();
+    }
+    Json::object_t& obj = o.value->get_ref<Json::object_t&>();
+    size_t at = findMember(o, obj, key_);
+    if (at < obj.size()) {
+      Json& slot = (obj.begin() + static_cast<std::ptrdiff_t>(at))->second;
+      slot = std::move(v);
+      return &slot;
+    }
+    if (!o.members.empty()) o.members.emplace(key_, obj.size());
+    obj.emplace_back(std::move(key_), std::move(v));
+    return &obj.back().second;
+  }
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json&& v) {
+    // The new value's place stays put while it is open: its container gets nothing else
+    // until it is closed.
+    open_.push_back(Open{place(std::move(v)), {}});
+    return true;
+  }
+  bool close() {
+    --depth_;
+    open_.pop_back();
+    return true;
+  }
   bool enter() {
     if (++depth_ > kJSONMaxDepth) {
       tooDeep_ = true;
@@ -129,7 +171,9 @@ class DomReader {
     return hit;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  Json& root_;
+  std::vector<Open> open_;
+  std::string key_;
   std::vector<size_t> negZeros_;
   size_t nextNegZero_ = 0;
   size_t numbers_ = 0;

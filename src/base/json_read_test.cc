@@ -212,5 +212,39 @@ TEST(JsonReadNumbers, NegativeZero) {
   EXPECT_TRUE(std::signbit(v[7]["id"].get<double>()));
 }
 
+// Name of member k of the objects below.
+std::string memberName(size_t k) {
+  std::string name = "m";
+  name += std::to_string(k);
+  return name;
+}
+
+// Members keep the order they were written in; a repeated name keeps its first place and takes
+// its last value. Large objects, where names are found by an index, read the same.
+TEST(JsonReadObjects, OrderAndRepeatedNames) {
+  for (size_t n : {3u, 17u, 5000u}) {
+    SCOPED_TRACE(n);
+    std::string text = "{";
+    for (size_t i = 0; i < n; ++i) {
+      text += '"';
+      text += memberName(n - i);
+      text += "\":";
+      text += std::to_string(i);
+      text += ',';
+    }
+    text += "\"m1\":\"last\",\"m2\":{\"a\":1,\"a\":[2]},\"end\":true}";
+    Result<Json> doc = parseJSON(text);
+    ASSERT_TRUE(doc.ok()) << doc.err.text;
+    const Json& v = doc.value;
+    ASSERT_EQ(v.size(), n + 1);
+    auto it = v.begin();
+    for (size_t i = 0; i < n; ++i, ++it) ASSERT_EQ(it.key(), memberName(n - i));
+    EXPECT_EQ(it.key(), "end");
+    EXPECT_EQ(v["m1"], "last");
+    EXPECT_EQ(writeJSON(v["m2"]).value, R"({"a":[2]})");
+    EXPECT_EQ(v[memberName(n)], 0);
+  }
+}
+
 }  // namespace
 }  // namespace zel

@@ -109,13 +109,17 @@ std::string cutEllipsis(std::string_view s, size_t n) {
 
 std::string trimCut(std::string_view s, size_t n) { return cutEllipsis(trim(s), n); }
 
-std::string dropInvalidUTF8(std::string_view s) {
+namespace {
+
+// s with each byte that is not part of valid UTF-8 replaced by `replacement`.
+std::string repairUTF8(std::string_view s, std::string_view replacement) {
   std::string o;
   o.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     char32_t cp;
     size_t n = decodeUTF8(s, i, &cp);
     if (n == 0) {
+      o += replacement;
       ++i;
       continue;
     }
@@ -125,15 +129,16 @@ std::string dropInvalidUTF8(std::string_view s) {
   return o;
 }
 
+}  // namespace
+
 std::string displaySafe(std::string_view s) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
   std::string o;
   o.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     char32_t cp;
     size_t n = decodeUTF8(s, i, &cp);
     if (n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-      o.append(kReplacement);
+      o.append(kReplacementChar);
       i += n == 0 ? 1 : n;
       continue;
     }
@@ -141,6 +146,19 @@ std::string displaySafe(std::string_view s) {
     i += n;
   }
   return o;
+}
+
+std::string dropInvalidUTF8(std::string_view s) { return repairUTF8(s, ""); }
+std::string replaceInvalidUTF8(std::string_view s) { return repairUTF8(s, kReplacementChar); }
+
+bool isValidUTF8(std::string_view s) {
+  char32_t cp = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = decodeUTF8(s, i, &cp);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
 }
 
 size_t codePoints(std::string_view s) {

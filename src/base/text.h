@@ -11,6 +11,7 @@ namespace zel {
 
 inline constexpr std::string_view kEllipsis = "…";   // U+2026
 inline constexpr std::string_view kDash = "—";       // U+2014
+inline constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
 
 // Removes leading and trailing white space (characters with the Unicode White_Space property).
 std::string trim(std::string_view s);
@@ -41,6 +42,10 @@ std::string dropInvalidUTF8(std::string_view s);
 // byte that starts no valid UTF-8 sequence and every control character (C0, DEL, C1) becomes
 // U+FFFD, so nothing in it can break a line or steer a terminal.
 std::string displaySafe(std::string_view s);
+// Whether every byte of s belongs to a valid UTF-8 sequence.
+bool isValidUTF8(std::string_view s);
+// Puts U+FFFD in place of every byte that is not part of valid UTF-8 (one for each byte).
+std::string replaceInvalidUTF8(std::string_view s);
 // Number of Unicode code points (an invalid byte counts as one).
 size_t codePoints(std::string_view s);
 

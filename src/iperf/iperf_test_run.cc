@@ -1,5 +1,7 @@
 #include "iperf/iperf_test_run.h"
 
+#include <cmath>
+
 #include "base/json_read.h"
 #include "base/text.h"
 #include "platform/fs.h"
@@ -36,8 +38,12 @@ std::vector<std::string> iperfArgs(const Target& t, bool download) {
 std::optional<double> asFloat(const Json* v) {
   // Integers beyond 64 bits already arrive as doubles from the reader, so every number
   // has a double value; texts, booleans and the rest have none.
+  // A number beyond the range of a double reads as infinite; the record then has no such
+  // number, as JSON holds none.
   if (!v || !v->is_number()) return std::nullopt;
-  return v->get<double>();
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
 }
 
 std::optional<double> bitsToMbps(const Json* v) {

@@ -31,7 +31,8 @@ Err writeFile(const std::string& path, std::string_view data, unsigned mode);
 // Creates path as a new file with `mode` and writes data; an existing file of that name is
 // never opened or replaced (the name is taken in one step, as O_EXCL does). When the name was
 // taken, *taken (if given) is set so that the caller may try another name. A write that fails
-// part-way removes the file again, so no half-written file stays behind.
+// part-way removes the file again, so no half-written file stays behind. The content, and on
+// POSIX the new name in its folder, are flushed to the disk before the call returns.
 Err writeNewFile(const std::string& path, std::string_view data, unsigned mode, bool* taken = nullptr);
 
 // Moves the finished file `from` (in the same folder) to `to` in one step, replacing `to` when it

@@ -142,11 +142,22 @@ Err writeNewFile(const std::string& path, std::string_view data, unsigned mode, 
     }
     off += static_cast<size_t>(n);
   }
+  // The bytes reach the disk before the call reports the file as written: a power cut right
+  // after must not leave an empty file where the caller said there is one.
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) {
     ::unlink(path.c_str());
     return Err::of(errnoText("write", path, e));
   }
+  // And the new name in its folder, which is a write of the folder's own.
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return Err::of(errnoText("open", dir, errno));
+  e = ::fsync(dfd) != 0 ? errno : 0;
+  ::close(dfd);
+  if (e != 0) return Err::of(errnoText("sync", dir, e));
   return Err::none();
 }
 

@@ -231,6 +231,10 @@ Err writeNewFile(const std::string& path, std::string_view data, unsigned mode, 
     }
     off += put;
   }
+  // The bytes reach the disk before the call reports the file as written: a power cut right
+  // after must not leave an empty file where the caller said there is one. On NTFS this flush
+  // also commits the journal that holds the file's creation, its name included.
+  if (e == 0 && !::FlushFileBuffers(h)) e = ::GetLastError();
   if (!::CloseHandle(h) && e == 0) e = ::GetLastError();
   if (e != 0) {
     ::DeleteFileW(wpath.c_str());

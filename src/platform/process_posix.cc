@@ -199,10 +199,16 @@ ProcessResult runProcess(const ProcessSpec& req) {
     // another thread) would then miss the group and leave what the tool started running.
     // The table is lock-free atomics, and the child shares this process's memory until its exec.
     childSlot = registerGroup(::getpid());
-    int devnull = ::open("/dev/null", O_RDONLY);
-    if (devnull >= 0) ::dup2(devnull, 0);
-    ::dup2(outPipe[1], 1);
-    ::dup2(req.mergeOutput ? outPipe[1] : errPipe[1], 2);
+    // The tool's standard descriptors. Each source is first moved above 2: in a program
+    // started with its standard descriptors closed, a pipe end may itself be 0, 1 or 2, where
+    // one copy would overwrite another and a copy onto itself would stay close-on-exec (the
+    // tool would lose its output). Every descriptor above 2 is close-on-exec, so the tool
+    // inherits these three only.
+    int src[3] = {::open("/dev/null", O_RDONLY | O_CLOEXEC), outPipe[1], req.mergeOutput ? outPipe[1] : errPipe[1]};
+    for (int& fd : src)
+      if (fd >= 0 && fd <= 2) fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    for (int target = 0; target < 3; ++target)
+      if (src[target] >= 0) ::dup2(src[target], target);
     int stage = 0;
     if (!req.workDir.empty() && ::chdir(req.workDir.c_str()) != 0) {
       stage = 1;

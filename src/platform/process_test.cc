@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,56 @@ TEST(Process, CapturesStreamsApartOrMerged) {
   r = sh("printf a; printf b >&2; printf c", milliseconds(10000), true);
   EXPECT_EQ(r.out, "abc");
   EXPECT_EQ(r.err, "");
+}
+
+// The numbers of this process's descriptors above 2 that a child inherits (no close-on-exec).
+std::string inheritableAbove2() {
+  std::string out;
+  for (int fd = 3; fd < 1024; ++fd) {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags != -1 && !(flags & FD_CLOEXEC)) out += " " + std::to_string(fd);
+  }
+  return out;
+}
+
+// The open descriptors of a tool, which it prints itself: the three standard ones, and
+// nothing of the runner's (/dev/null, the pipes) besides.
+TEST(Process, ToolGetsOnlyItsStandardDescriptors) {
+  ProcessSpec s;
+  s.program = test::binaryDir() + "/tests/zel_std_fds_child";
+  s.args = {"fds"};
+  s.deadline = milliseconds(20000);
+  for (bool merge : {false, true}) {
+    SCOPED_TRACE(merge ? "merged" : "apart");
+    s.mergeOutput = merge;
+    ProcessResult r = runProcess(s);
+    EXPECT_FALSE(r.runError) << r.runError.text;
+    EXPECT_EQ(r.out, "0 1 2" + inheritableAbove2() + "\n");
+  }
+}
+
+// A program started with standard descriptors closed (as a service or a scheduled task may
+// start it) still gets its tools' output whole, and its tools get their three descriptors.
+TEST(Process, StartWithStandardDescriptorsClosed) {
+  struct Row {
+    const char* name;
+    std::string closed;  // shell redirections
+    bool settled;        // the program settles its start as the product's main does
+    std::string own;     // the program's own descriptors when it runs the tool
+  } rows[] = {
+      {"input and output closed", "<&- >&-", false, "2"},
+      {"all three closed", "<&- >&- 2>&-", false, ""},
+      {"all three closed, start settled", "<&- >&- 2>&-", true, "0 1 2"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    test::TempDir dir;
+    const std::string report = dir.file("report");
+    ASSERT_EQ(test::run({"sh", "-c", "exec \"$0\" run \"$1\" $2 " + r.closed,
+                         test::binaryDir() + "/tests/zel_std_fds_child", report, r.settled ? "start" : ""}),
+              0);
+    EXPECT_EQ(test::slurp(report), "own=" + r.own + "\nout=0 1 2\nerr=\nerror=\n");
+  }
 }
 
 TEST(Process, ArgumentsReachTheProgramUnchanged) {

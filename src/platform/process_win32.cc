@@ -216,6 +216,10 @@ ProcessResult runProcess(const ProcessSpec& req) {
                     ::UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit,
                                                 inheritCount * sizeof(HANDLE), nullptr, nullptr);
 
+  // The child's three standard handles are always these, whatever this process was started
+  // with: also a program started with no standard handles at all (the window, from a scheduled
+  // task) hands its tools their pipes. Unlike POSIX descriptors, a handle is no small number
+  // that a new pipe could take in place of a missing standard one.
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = attrsReady ? sizeof si : sizeof si.StartupInfo;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;

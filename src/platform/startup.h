@@ -7,7 +7,8 @@ namespace zel {
 // The first call of main. Windows: DLLs named without a path come from System32 only (never
 // from the program's folder or the current one), the system raises no critical-error or
 // fault dialog for this process or any child it starts, and OpenSSL reads no configuration
-// file. POSIX: nothing; the system's defaults stay.
+// file. POSIX: standard descriptors the program was started without are opened on /dev/null,
+// so that no file or pipe opened later takes their numbers.
 void secureProcessStart();
 
 // The TLS part of that on its own, for the places that use OpenSSL first; cheap and

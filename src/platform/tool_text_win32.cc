@@ -6,19 +6,6 @@
 #include "platform/wide_win32.h"
 
 namespace zel {
-namespace {
-
-bool validUTF8(std::string_view s) {
-  char32_t cp = 0;
-  for (size_t i = 0; i < s.size();) {
-    size_t n = decodeUTF8(s, i, &cp);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool childGetsOwnConsole(const ProcessSpec& req) {
   return req.hideWindow || ::GetConsoleWindow() == nullptr;
@@ -36,7 +23,7 @@ unsigned childOutputCodePage(const ProcessSpec& req) {
 }
 
 std::string textFromCodePage(std::string_view bytes, unsigned codePage) {
-  if (bytes.empty() || validUTF8(bytes)) return std::string(bytes);
+  if (bytes.empty() || isValidUTF8(bytes)) return std::string(bytes);
   if (codePage == CP_UTF8) return dropInvalidUTF8(bytes);
   // The whole capture at once: a double-byte character (932, 936, 949) never falls apart
   // between two reads. MultiByteToWideChar fails for a code page the system lacks.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "base/text.h"
 #include "platform/process.h"
@@ -87,6 +88,35 @@ std::optional<int64_t> statisticsSent(std::string_view text) {
   return std::nullopt;
 }
 
+// The reply times as numbers. A time written with more digits than a double holds is no
+// usable time and so no reply: the record, and the report with it, must stay writable as JSON.
+std::vector<double> replyTimeValues(std::string_view text) {
+  std::vector<double> values;
+  for (std::string_view t : replyTimes(text)) {
+    std::string s(t);
+    for (char& c : s)
+      if (c == ',') c = '.';
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) continue;
+    values.push_back(v);
+  }
+  return values;
+}
+
+// The mean of finite values, itself always finite: should the plain sum overflow (times near
+// the largest double), the shares are added instead.
+std::optional<double> meanOf(const std::vector<double>& values) {
+  if (values.empty()) return std::nullopt;
+  const double n = static_cast<double>(values.size());
+  double sum = 0;
+  for (double v : values) sum += v;
+  if (std::isfinite(sum)) return sum / n;
+  double mean = 0;
+  for (double v : values) mean += v / n;
+  return mean;
+}
+
 }  // namespace
 
 void parsePingOutput(const std::string& text, pingResult* r) {
@@ -105,7 +135,7 @@ void parsePingOutput(const std::string& text, pingResult* r) {
   // unreachable" answer as received ("Empfangen = 3" under three "Zielhost nicht erreichbar"
   // lines), iputils does not; counting the times gives the same verdict for every wording.
   // The summary count still caps them, so duplicate replies do not count twice.
-  auto times = replyTimes(text);
+  std::vector<double> times = replyTimeValues(text);
   r->Recv = static_cast<int64_t>(times.size());
   re2::StringPiece g;
   std::optional<int64_t> counted;
@@ -118,21 +148,7 @@ void parsePingOutput(const std::string& text, pingResult* r) {
   if (r->Sent > 0) {
     r->LossPct = (100.0 * static_cast<double>(r->Sent - r->Recv)) / static_cast<double>(r->Sent);
   }
-
-  double sum = 0;
-  int count = 0;
-  for (std::string_view t : times) {
-    std::string s(t);
-    for (char& c : s)
-      if (c == ',') c = '.';
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size()) continue;
-    sum += v;
-    ++count;
-  }
-  r->AvgMs.reset();
-  if (count > 0) r->AvgMs = sum / count;
+  r->AvgMs = meanOf(times);
 }
 
 pingResult runPing(const std::string& ip, const std::string& scope, const std::string& via) {

@@ -64,6 +64,14 @@ TEST(PingParse, CountsTimesAndLoss) {
       {"count too large to read keeps the default",
        "99999999999999999999 packets transmitted, 1 received\ntime=1 ms", 3, 1, 100.0 * 2 / 3, 1.0},
       {"no output", "", 3, 0, 100, std::nullopt},
+      // Every number of the record must be writable as JSON.
+      {"times too large to add up: the mean stays finite",
+       "time=1" + std::string(308, '0') + " ms\ntime=1" + std::string(308, '0') +
+           " ms\n3 packets transmitted, 2 received",
+       3, 2, 100.0 / 3, 1e308},
+      {"a time beyond the range of numbers is no reply",
+       "time=" + std::string(400, '9') + " ms\ntime=1 ms\n3 packets transmitted, 2 received", 3, 1,
+       100.0 * 2 / 3, 1.0},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.name);

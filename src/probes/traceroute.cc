@@ -9,11 +9,8 @@
 #include "probes/patterns.h"
 
 namespace zel {
-namespace {
 
-// The captured streams as one text: standard output, then the trimmed standard error on its
-// own line, each turned into UTF-8 text; trimmed and cut for the run report.
-std::string joinOutput(const ProcessSpec& proc, const std::string& out, const std::string& err) {
+std::string traceOutputText(const ProcessSpec& proc, const std::string& out, const std::string& err) {
   std::string o = toolOutputText(proc, out);
   std::string e = trim(toolOutputText(proc, err));
   std::string text;
@@ -26,6 +23,8 @@ std::string joinOutput(const ProcessSpec& proc, const std::string& out, const st
   }
   return cutEllipsis(trim(text), kTraceRawLimit);
 }
+
+namespace {
 
 bool isTimeoutHop(const std::string& hopText) {
   const TracePatterns& p = tracePatterns();
@@ -97,7 +96,7 @@ traceResult runTracerouteWith(const std::string& host, std::chrono::milliseconds
   proc.mergeOutput = false;
   ProcessResult run = runProcess(proc);
 
-  r.Raw = joinOutput(proc, run.out, run.err);
+  r.Raw = traceOutputText(proc, run.out, run.err);
   r.Hops = parseTraceHops(r.Raw);
 
   const bool blank = isBlank(r.Raw);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/err.h"
+#include "platform/process.h"
 #include "probes/ping.h"
 #include "probes/records.h"
 
@@ -26,6 +27,10 @@ std::optional<double> firstRTT(const std::string& text);
 inline constexpr std::chrono::milliseconds kTracerouteDeadline{45000};
 // Output kept in Raw is cut to this many bytes (then "…").
 inline constexpr size_t kTraceRawLimit = 24576;
+
+// The tool's captured streams as Raw keeps them: standard output, then the trimmed standard
+// error on its own line, each turned into UTF-8 text; trimmed and cut to kTraceRawLimit.
+std::string traceOutputText(const ProcessSpec& proc, const std::string& out, const std::string& err);
 
 // Traces the route to host. Never fails as a whole: failures are OK false with an Error text.
 traceResult runTraceroute(const std::string& host);

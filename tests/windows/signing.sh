@@ -32,6 +32,12 @@ tool=$t/tool.exe dll=$t/runtime.dll
 cp "$build/fake-tools/tracert.exe" "$tool" || fail "no stand-in program"
 cp "$build/tests/zel-marker.dll" "$dll" || fail "no stand-in DLL"
 win() { printf 'Z:%s' "${1//\//\\}"; }
+# Verifying needs no secret: it runs without the key, its password and the time-stamping
+# service, knowing the site's certificate only (its first certificate is the signing one).
+verify() {
+  env -u ZEL_SITE_SIGN_KEY -u ZEL_SITE_SIGN_PASS_FILE -u ZEL_SITE_SIGN_TIMESTAMP_URL \
+    ZEL_SITE_SIGN_CERTS="$pki/sign-chain.pem" bash "$sign" verify "$@"
+}
 
 # --- PKCS#12 file (the first time-stamp request is refused: the retry signs)
 bash "$sign" file "$tool" "$t/p12.exe" >>"$log" 2>&1 || fail "signing with the PKCS#12 file"
@@ -72,7 +78,7 @@ for i, out in ((0, "iperf3.exe"), (1, "cygwin1.dll")):
     assert a.read(ia[i]) != b.read(ib[i]), ia[i].filename + " was not signed"
     open(sys.argv[3] + "/" + out, "wb").write(b.read(ib[i]))
 PY
-bash "$sign" verify "$t/signed.zip" "$t/iperf3.exe" "$t/cygwin1.dll" >>"$log" 2>&1 ||
+verify "$t/signed.zip" "$t/iperf3.exe" "$t/cygwin1.dll" >>"$log" 2>&1 ||
   fail "the payload's programs do not verify"
 
 # --- what must be refused
@@ -80,14 +86,14 @@ cp "$t/p12.exe" "$t/flipped.exe"
 /usr/bin/python3 -c 'import sys; p = sys.argv[1]; d = bytearray(open(p, "rb").read()); d[len(d) // 3] ^= 0xFF; open(p, "wb").write(d)' \
   "$t/flipped.exe"
 for f in flipped.exe tool.exe; do
-  bash "$sign" verify "$t/$f" >>"$log" 2>&1 && fail "$f verified"
+  verify "$t/$f" >>"$log" 2>&1 && fail "$f verified"
 done
 # A time stamp from an authority outside the site's roots: osslsigncode's exit status says
 # nothing, its lines do, and the script goes by the lines.
 out=$(osslsigncode verify -in "$t/p12.exe" -CAfile "$pki/ca.pem" -TSA-CAfile "$pki/other-ca.pem" 2>&1)
 [ $? -eq 0 ] || fail "osslsigncode verify now fails by its exit status (the check by lines is still needed)"
 grep -qx 'Timestamp Server Signature verification: failed' <<<"$out" || fail "no failed time stamp line: $out"
-ZEL_SITE_SIGN_TSA_CA=$pki/other-ca.pem bash "$sign" verify "$t/p12.exe" >>"$log" 2>&1 &&
+ZEL_SITE_SIGN_TSA_CA=$pki/other-ca.pem verify "$t/p12.exe" >>"$log" 2>&1 &&
   fail "a time stamp of an untrusted authority was accepted"
 ZEL_SITE_SIGN_TSA_CA=$pki/other-ca.pem bash "$sign" file "$tool" "$t/x.exe" >>"$log" 2>&1 &&
   fail "signing passed with an untrusted time stamp"
@@ -97,6 +103,14 @@ ZEL_SITE_SIGN_KEY=$pki/other.p12 ZEL_SITE_SIGN_PASS_FILE=$pki/other.pass bash "$
   >>"$log" 2>&1 && fail "a signature of an untrusted publisher passed"
 ZEL_SITE_SIGN_KEY=$pki/other.p12 ZEL_SITE_SIGN_PASS_FILE=$pki/other.pass ZEL_SITE_SIGN_CA=$pki/other-ca.pem \
   ZEL_SITE_SIGN_TSA_CA=$pki/ca.pem bash "$sign" file "$tool" "$t/other.exe" >>"$log" 2>&1 || fail "signing under the untrusted root"
+# The signer is its certificate, not a serial number: a certificate of another trusted root with
+# the site certificate's serial signs for itself, and is refused as the site's.
+ZEL_SITE_SIGN_KEY=$pki/twin.p12 ZEL_SITE_SIGN_CA=$pki/two-roots.pem bash "$sign" file "$tool" "$t/twin.exe" \
+  >>"$log" 2>&1 || fail "signing with the second root's certificate"
+ZEL_SITE_SIGN_CA=$pki/two-roots.pem verify "$t/twin.exe" >>"$log" 2>&1 &&
+  fail "a certificate with the site's serial from another issuer was taken for the site's"
+ZEL_SITE_SIGN_CERT_SHA256=$(openssl x509 -noout -fingerprint -sha256 -in "$pki/sign.pem" | sed 's/^[^=]*=//') \
+  verify "$t/p12.exe" "$t/hsm.exe" >>"$log" 2>&1 || fail "the site's SHA-256 given as such does not verify"
 # A wrong password fails.
 printf 'wrong-%s' "$pin" >"$t/wrong.pass"
 ZEL_SITE_SIGN_PASS_FILE=$t/wrong.pass bash "$sign" file "$tool" "$t/x.exe" >>"$log" 2>&1 &&
