@@ -1,6 +1,6 @@
-// The seam between the window's accessibility tree (a11y_tree.h) and the platform's
-// accessibility API: AT-SPI2 through ATK on Linux (a11y_atk_posix.cc), UI Automation and MSAA
-// on Windows (a11y_win32.cc with a11y_uia_win32.cc and a11y_msaa_win32.cc). The build picks
+// The seam between the window's accessibility tree (a11y/tree.h) and the platform's
+// accessibility API: AT-SPI2 through ATK on Linux (a11y/atk/), UI Automation and MSAA on
+// Windows (a11y/win/: adapter_win32.cc with uia_win32.cc and msaa_win32.cc). The build picks
 // the files. Readers call in on threads of their own: an adapter answers them from the last
 // published snapshot, never from the window's records, and hands what they ask for to `post`.
 #pragma once
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "gui/a11y_tree.h"
+#include "gui/a11y/tree.h"
 
 struct GLFWwindow;
 

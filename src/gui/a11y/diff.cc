@@ -3,7 +3,7 @@
 // carry (a reader then asks for the new children itself).
 #include <unordered_map>
 
-#include "gui/a11y_tree.h"
+#include "gui/a11y/tree.h"
 
 namespace zel {
 

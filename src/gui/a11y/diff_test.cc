@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "gui/a11y_fixture_test.h"
-#include "gui/a11y_tree.h"
-#include "gui/countdown.h"
-#include "gui/keyboard.h"
+#include "gui/a11y/fixture_test.h"
+#include "gui/a11y/tree.h"
+#include "gui/widgets/countdown.h"
+#include "gui/widgets/keyboard.h"
 
 namespace zel {
 namespace {

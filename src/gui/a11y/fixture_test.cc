@@ -1,12 +1,12 @@
 // Built only into the gui unit tests and the tree benchmark (the "_test" suffix keeps it out
 // of the program).
-#include "gui/a11y_fixture_test.h"
+#include "gui/a11y/fixture_test.h"
 
 #include <fmt/format.h>
 
-#include "gui/countdown.h"
-#include "gui/keyboard.h"
-#include "gui/summary_grid.h"
+#include "gui/widgets/countdown.h"
+#include "gui/widgets/keyboard.h"
+#include "gui/widgets/summary_grid.h"
 
 namespace zel {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "gui/a11y_tree.h"
-#include "gui/main_window.h"
+#include "gui/a11y/tree.h"
+#include "gui/widgets/main_window.h"
 
 namespace zel {
 

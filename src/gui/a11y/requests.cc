@@ -1,9 +1,9 @@
 // A reader's requests as the changes a key or a click makes: the same handlers run, so a
 // button pressed through the accessibility API starts the run exactly as Enter would, and
 // text set through it passes the entry's rules for typed text.
-#include "gui/a11y_tree.h"
-#include "gui/keyboard.h"
-#include "gui/main_window.h"
+#include "gui/a11y/tree.h"
+#include "gui/widgets/keyboard.h"
+#include "gui/widgets/main_window.h"
 
 namespace zel {
 namespace {

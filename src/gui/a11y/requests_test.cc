@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "gui/a11y_fixture_test.h"
-#include "gui/a11y_tree.h"
-#include "gui/keyboard.h"
+#include "gui/a11y/fixture_test.h"
+#include "gui/a11y/tree.h"
+#include "gui/widgets/keyboard.h"
 
 namespace zel {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/a11y_tree.h"
+#include "gui/a11y/tree.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "gui/countdown.h"
-#include "gui/main_window.h"
+#include "gui/widgets/countdown.h"
+#include "gui/widgets/main_window.h"
 
 namespace zel {
 namespace {

@@ -1,7 +1,7 @@
 // The window as assistive technology sees it: a retained tree of its parts (role, name, value,
 // states, bounds), built from the window's records after each frame, and the events that turn
 // one tree into the next. No platform code and no toolkit calls here: the adapters
-// (a11y_adapter.h) serve a snapshot of this tree to the platform's accessibility API, and hand
+// (a11y/adapter.h) serve a snapshot of this tree to the platform's accessibility API, and hand
 // the readers' requests back as a11yRequests, which run on the UI thread like any other change.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "gui/widgets/drawn_rect.h"
 
 namespace zel {
 
@@ -59,10 +61,7 @@ enum a11yState : uint32_t {
 enum class a11yLive { Off, Polite };
 
 // A rectangle in screen pixels, as drawn.
-struct a11yRect {
-  float X = 0, Y = 0, W = 0, H = 0;
-  bool operator==(const a11yRect&) const = default;
-};
+using a11yRect = drawnRect;
 
 struct a11yNode {
   a11yId Id = 0;

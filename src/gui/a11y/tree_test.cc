@@ -1,4 +1,4 @@
-#include "gui/a11y_tree.h"
+#include "gui/a11y/tree.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 #include <set>
 
-#include "gui/a11y_fixture_test.h"
-#include "gui/countdown.h"
-#include "gui/keyboard.h"
+#include "gui/a11y/fixture_test.h"
+#include "gui/widgets/countdown.h"
+#include "gui/widgets/keyboard.h"
 
 namespace zel {
 namespace {

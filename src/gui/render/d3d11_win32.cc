@@ -6,7 +6,7 @@
 // d3d11.dll is loaded here, from the system folder only, and not imported: a PC without it
 // must still start (console mode needs none of it) and show why the window cannot open. No
 // shader compiler is needed at run time: the back end's two shaders are carried compiled
-// (dx11_shaders_win32.cc), since d3dcompiler_47.dll is missing on Windows 7 without KB4019990.
+// (render/dx11_shaders_win32.cc), since d3dcompiler_47.dll is missing on Windows 7 without KB4019990.
 #define GLFW_EXPOSE_NATIVE_WIN32
 #include <windows.h>
 
@@ -22,9 +22,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "gui/dx11_shaders_win32.h"
-#include "gui/renderer.h"
-#include "gui/renderer_d3d11_win32.h"
+#include "gui/render/dx11_shaders_win32.h"
+#include "gui/render/renderer.h"
+#include "gui/render/d3d11_win32.h"
 #include "platform/system_dll_win32.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The Direct3D 11 renderer's device handling, open to tests: the calls that fail on real
 // graphics hardware (a device removed by a driver update or reset, a swap chain that cannot
 // follow the window's size) sit in a record that a test replaces, so that every failure path
-// can be taken without such hardware. Only renderer_d3d11_win32.cc and its test use this.
+// can be taken without such hardware. Only render/d3d11_win32.cc and its test use this.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "gui/renderer.h"
+#include "gui/render/renderer.h"
 
 namespace zel {
 

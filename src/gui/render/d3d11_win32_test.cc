@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/renderer_d3d11_win32.h"
+#include "gui/render/d3d11_win32.h"
 
 namespace zel {
 namespace {

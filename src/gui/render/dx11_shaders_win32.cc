@@ -1,6 +1,6 @@
 // Made by scripts/windows/compile-shaders.sh (d3dcompiler_47 of wine-8.0 (Debian 8.0~repack-4)); do not edit.
 // The HLSL texts of the window library's Direct3D 11 back end and their bytecode.
-#include "gui/dx11_shaders_win32.h"
+#include "gui/render/dx11_shaders_win32.h"
 
 namespace zel {
 

@@ -1,5 +1,5 @@
 // The shaders of the window library's Direct3D 11 back end, compiled ahead of time
-// (dx11_shaders_win32.cc, made by scripts/windows/compile-shaders.sh): the back end's HLSL text, the
+// (render/dx11_shaders_win32.cc, made by scripts/windows/compile-shaders.sh): the back end's HLSL text, the
 // target it compiles it for, and the bytecode.
 #pragma once
 

@@ -8,7 +8,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl2.h>
 
-#include "gui/renderer.h"
+#include "gui/render/renderer.h"
 
 namespace zel {
 namespace {

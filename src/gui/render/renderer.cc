@@ -1,4 +1,4 @@
-#include "gui/renderer.h"
+#include "gui/render/renderer.h"
 
 #include <cstdio>
 #include <cstdlib>

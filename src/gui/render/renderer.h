@@ -10,7 +10,7 @@
 
 #include <imgui.h>
 
-#include "gui/toolkit.h"
+#include "gui/widgets/toolkit.h"
 
 struct GLFWwindow;
 

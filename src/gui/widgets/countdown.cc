@@ -1,4 +1,4 @@
-#include "gui/countdown.h"
+#include "gui/widgets/countdown.h"
 
 #include <chrono>
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "gui/ui_queue.h"
-#include "gui/widgets.h"
+#include "gui/widgets/ui_queue.h"
+#include "gui/widgets/widgets.h"
 
 namespace zel {
 

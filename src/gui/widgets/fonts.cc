@@ -14,8 +14,8 @@
 #include <imgui.h>
 
 #include "base/embedded.h"
-#include "gui/glyph_set.h"
-#include "gui/toolkit.h"
+#include "gui/widgets/glyph_set.h"
+#include "gui/widgets/toolkit.h"
 
 // stb_truetype as ImGui carries it, compiled privately here (ImGui keeps its own copy
 // static): it answers which characters the faces have.

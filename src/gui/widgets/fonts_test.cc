@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gui/toolkit.h"
+#include "gui/widgets/toolkit.h"
 
 namespace zel {
 namespace {

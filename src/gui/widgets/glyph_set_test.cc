@@ -1,4 +1,4 @@
-#include "gui/glyph_set.h"
+#include "gui/widgets/glyph_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/grid_model.h"
+#include "gui/widgets/grid_model.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gui/keyboard.h"
+#include "gui/widgets/keyboard.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/keys.h"
-#include "gui/main_window.h"
-#include "gui/text_edit.h"
+#include "gui/widgets/keys.h"
+#include "gui/widgets/main_window.h"
+#include "gui/widgets/text_edit.h"
 
 namespace zel {
 

@@ -1,4 +1,4 @@
-#include "gui/keyboard.h"
+#include "gui/widgets/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/log_view.h"
+#include "gui/widgets/log_view.h"
 
 #include <algorithm>
 #include <cmath>

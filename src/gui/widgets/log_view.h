@@ -1,12 +1,12 @@
 // The log area: the run's log, read-only, wrapped at word boundaries like the description
 // entry, selectable with the mouse (drag, double click for a word, Shift+click) with the
-// entry's own selection rules (text_edit.h), and scrolled by the wheel or the keyboard.
+// entry's own selection rules (widgets/text_edit.h), and scrolled by the wheel or the keyboard.
 #pragma once
 
 #include <imgui.h>
 
-#include "gui/toolkit.h"
-#include "gui/widgets.h"
+#include "gui/widgets/toolkit.h"
+#include "gui/widgets/widgets.h"
 
 namespace zel {
 

@@ -1,4 +1,4 @@
-#include "gui/main_window.h"
+#include "gui/widgets/main_window.h"
 
 #include <utility>
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/run.h"
-#include "gui/countdown.h"
-#include "gui/grid_model.h"
-#include "gui/summary_grid.h"
-#include "gui/ui_queue.h"
-#include "gui/widgets.h"
+#include "gui/widgets/countdown.h"
+#include "gui/widgets/grid_model.h"
+#include "gui/widgets/summary_grid.h"
+#include "gui/widgets/ui_queue.h"
+#include "gui/widgets/widgets.h"
 
 namespace zel {
 

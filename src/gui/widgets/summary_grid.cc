@@ -1,9 +1,9 @@
-#include "gui/summary_grid.h"
+#include "gui/widgets/summary_grid.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "gui/toolkit.h"
+#include "gui/widgets/toolkit.h"
 #include "report/summary.h"
 
 namespace zel {
@@ -77,9 +77,9 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
   const float col = std::max((inner - 7.0f * spacing) / 8.0f, f.px(kCellMinWidth));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   auto columnRects = [&](ImVec2 a, float h) {
-    std::vector<a11yRect> r;
+    std::vector<drawnRect> r;
     for (int i = 0; i < 8; ++i)
-      r.push_back(a11yRect{a.x + static_cast<float>(i) * (col + spacing), a.y, col, h});
+      r.push_back(drawnRect{a.x + static_cast<float>(i) * (col + spacing), a.y, col, h});
     return r;
   };
 
@@ -112,7 +112,7 @@ gridShown drawSummaryGrid(const summaryGrid& grid, const guiFonts& f, float maxH
     ImVec2 a = ImGui::GetCursorScreenPos();
     // Rows out of the view have no place on the screen (half-shown ones count as shown).
     bool inView = a.y + cellH > viewTop + 0.5f && a.y < viewBottom - 0.5f;
-    out.Cells.push_back(inView ? columnRects(a, cellH) : std::vector<a11yRect>(8));
+    out.Cells.push_back(inView ? columnRects(a, cellH) : std::vector<drawnRect>(8));
     if (inView && ImGui::IsMouseClicked(0) && ImGui::IsWindowHovered() &&
         ImGui::IsMouseHoveringRect(a, ImVec2(a.x + inner, a.y + cellH))) {
       int c = static_cast<int>((ImGui::GetIO().MousePos.x - a.x) / (col + spacing));

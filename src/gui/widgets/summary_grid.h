@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/a11y_tree.h"
-#include "gui/grid_model.h"
-#include "gui/widgets.h"
+#include "gui/widgets/drawn_rect.h"
+#include "gui/widgets/grid_model.h"
+#include "gui/widgets/widgets.h"
 #include "report/server_result.h"
 
 namespace zel {
@@ -45,8 +45,8 @@ struct gridShown {
   bool Again = false;  // a scroll waits for the next frame
   // Where the parts went (ImGui's coordinates): per row, header row first, the eight cells,
   // empty for rows scrolled out of view; the legend.
-  std::vector<std::vector<a11yRect>> Cells;
-  a11yRect Legend;
+  std::vector<std::vector<drawnRect>> Cells;
+  drawnRect Legend;
   // A click on a row's label or cell: its row and column (the cursor moves there); -1 none.
   int ClickedRow = -1, ClickedColumn = -1;
 };

@@ -1,4 +1,4 @@
-#include "gui/summary_grid.h"
+#include "gui/widgets/summary_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A multi-line text entry without the drawing: word-wrapped rows, caret and selection, the
 // editing keys of a desktop edit field, clipboard and undo. The toolkit draws it
-// (toolkit.h drawEntry); the keyboard layer feeds it (keyboard.h).
+// (widgets/toolkit.h drawEntry); the keyboard layer feeds it (widgets/keyboard.h).
 #pragma once
 
 #include <functional>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/keys.h"
+#include "gui/widgets/keys.h"
 
 namespace zel {
 

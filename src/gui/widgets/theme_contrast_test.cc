@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/grid_model.h"
-#include "gui/toolkit.h"
+#include "gui/widgets/grid_model.h"
+#include "gui/widgets/toolkit.h"
 
 namespace zel {
 namespace {

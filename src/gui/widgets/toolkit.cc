@@ -1,4 +1,4 @@
-#include "gui/toolkit.h"
+#include "gui/widgets/toolkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,7 +254,7 @@ bool drawButton(Button& b, const guiFonts& fonts, ImVec2 size, bool focused) {
   return tapped;
 }
 
-a11yRect lastItemRect() { return rectOf(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
+drawnRect lastItemRect() { return rectOf(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()); }
 
 bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused,
                 selectDrawn* drawn) {

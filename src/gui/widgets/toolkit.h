@@ -1,4 +1,4 @@
-// A thin toolkit over Dear ImGui: the widget records of widgets.h drawn in immediate mode,
+// A thin toolkit over Dear ImGui: the widget records of widgets/widgets.h drawn in immediate mode,
 // fonts and images from the bytes built into the executable, and the theme's colours.
 // Everything here runs on the UI thread; the draw functions between ImGui::NewFrame and
 // ImGui::Render, buildFonts outside a frame.
@@ -14,10 +14,10 @@
 
 #include <imgui.h>
 
-#include "gui/a11y_tree.h"
-#include "gui/grid_model.h"
-#include "gui/text_edit.h"
-#include "gui/widgets.h"
+#include "gui/widgets/drawn_rect.h"
+#include "gui/widgets/grid_model.h"
+#include "gui/widgets/text_edit.h"
+#include "gui/widgets/widgets.h"
 
 namespace zel {
 
@@ -65,7 +65,7 @@ std::optional<rgbaImage> decodePNG(std::string_view png);
 // The image scaled into a transparent square of side×side, keeping its aspect ratio.
 rgbaImage squareIcon(const rgbaImage& img, int side);
 
-// An image on the graphics card, as the renderer made it (renderer.h). W and H are the
+// An image on the graphics card, as the renderer made it (render/renderer.h). W and H are the
 // image's own size; U and V how much of the texture it fills (less than 1 when the card
 // wanted larger sides).
 struct texture {
@@ -100,14 +100,14 @@ void drawLabel(const Label& l, const guiFonts& fonts);
 // A focused button carries the focus mark. True when it was clicked.
 bool drawButton(Button& b, const guiFonts& fonts, ImVec2 size, bool focused);
 // A drawn rectangle in ImGui's coordinates (the window's client area, pixels).
-inline a11yRect rectOf(ImVec2 a, ImVec2 b) { return a11yRect{a.x, a.y, b.x - a.x, b.y - a.y}; }
+inline drawnRect rectOf(ImVec2 a, ImVec2 b) { return drawnRect{a.x, a.y, b.x - a.x, b.y - a.y}; }
 // The rectangle of the item drawn last.
-a11yRect lastItemRect();
+drawnRect lastItemRect();
 
 // Where a drop-down was drawn: the field and, while open, its list and the list's options.
 struct selectDrawn {
-  a11yRect Field, List;
-  std::vector<a11yRect> Options;
+  drawnRect Field, List;
+  std::vector<drawnRect> Options;
 };
 
 // Drop-down select; runs OnChanged with the chosen option's text. Opens and closes with the
@@ -116,7 +116,7 @@ struct selectDrawn {
 bool drawSelect(Select& s, const char* id, float width, const guiFonts& fonts, bool focused,
                 selectDrawn* drawn = nullptr);
 // Multi-line entry, MinRows rows high, wrapping its text at word boundaries; placeholder
-// while empty; caret and selection from the mouse here and from the keys in keyboard.h.
+// while empty; caret and selection from the mouse here and from the keys in widgets/keyboard.h.
 // True when it was clicked.
 bool drawEntry(Entry& e, const char* id, float width, const guiFonts& fonts, bool focused);
 // Indefinite progress bar: a segment sweeping over the track while Animating.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gui/toolkit.h"
+#include "gui/widgets/toolkit.h"
 
 namespace zel {
 namespace {

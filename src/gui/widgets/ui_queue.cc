@@ -1,4 +1,4 @@
-#include "gui/ui_queue.h"
+#include "gui/widgets/ui_queue.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
 // The window's widgets as plain records. They are created, changed and drawn only on the UI
-// thread; other threads change them by posting a function to the UI thread (ui_queue.h).
+// thread; other threads change them by posting a function to the UI thread (widgets/ui_queue.h).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "gui/text_edit.h"
+#include "gui/widgets/text_edit.h"
 
 namespace zel {
 

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "base/product.h"
-#include "gui/a11y_atk_posix.h"
+#include "gui/a11y/atk/adapter_posix.h"
 
 namespace zel {
 

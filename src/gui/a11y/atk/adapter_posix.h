@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "gui/a11y_adapter.h"
+#include "gui/a11y/adapter.h"
 
 namespace zel {
 
@@ -52,7 +52,7 @@ bool atkPost(const a11yRequest& r);
 std::string atkTextOf(const a11yNode& n);
 bool atkHasText(a11yRole role);
 
-// Interface setup for the object types (a11y_atk_text_posix.cc, a11y_atk_table_posix.cc).
+// Interface setup for the object types (a11y/atk/text_posix.cc, a11y/atk/table_posix.cc).
 void atkInitText(AtkTextIface* iface);
 void atkInitEditableText(AtkEditableTextIface* iface);
 void atkInitTable(AtkTableIface* iface);

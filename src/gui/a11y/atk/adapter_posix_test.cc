@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/a11y_adapter.h"
+#include "gui/a11y/adapter.h"
 #include "support/support.h"
 
 namespace zel {

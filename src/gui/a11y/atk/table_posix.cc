@@ -4,7 +4,7 @@
 // headers.
 #include <glib.h>
 
-#include "gui/a11y_atk_posix.h"
+#include "gui/a11y/atk/adapter_posix.h"
 
 namespace zel {
 namespace {

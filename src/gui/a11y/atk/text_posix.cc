@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "gui/a11y_atk_posix.h"
+#include "gui/a11y/atk/adapter_posix.h"
 
 namespace zel {
 

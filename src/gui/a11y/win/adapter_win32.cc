@@ -1,10 +1,10 @@
-// Windows: the window's accessibility tree for UI Automation (a11y_uia_win32.cc) and MSAA
-// (a11y_msaa_win32.cc), handed out from WM_GETOBJECT of GLFW's window, whose window procedure
+// Windows: the window's accessibility tree for UI Automation (a11y/win/uia_win32.cc) and MSAA
+// (a11y/win/msaa_win32.cc), handed out from WM_GETOBJECT of GLFW's window, whose window procedure
 // is wrapped here. Readers call the objects on threads of their own; the objects answer from
 // the snapshot kept in a11yWinShared, never from the window's records. Events are raised on the
 // UI thread as each new snapshot is published.
 #define GLFW_EXPOSE_NATIVE_WIN32
-#include "gui/a11y_win32.h"
+#include "gui/a11y/win/adapter_win32.h"
 
 #include <objbase.h>
 #include <GLFW/glfw3.h>

@@ -1,7 +1,7 @@
-// Inside the Windows accessibility adapter (a11y_win32.cc, a11y_uia_win32.cc,
-// a11y_msaa_win32.cc): the state the UI Automation and MSAA objects share, the entry points
+// Inside the Windows accessibility adapter (a11y/win/adapter_win32.cc, a11y/win/uia_win32.cc,
+// a11y/win/msaa_win32.cc): the state the UI Automation and MSAA objects share, the entry points
 // of UI Automation's DLL, and the pure mapping from the window's tree and its events to the
-// two APIs' roles, states and events (a11y_map_win32.cc, tested without a window).
+// two APIs' roles, states and events (a11y/win/map_win32.cc, tested without a window).
 #pragma once
 
 #include <windows.h>
@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/a11y_adapter.h"
-#include "gui/a11y_tree.h"
+#include "gui/a11y/adapter.h"
+#include "gui/a11y/tree.h"
 
 namespace zel {
 

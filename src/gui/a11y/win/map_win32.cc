@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "gui/a11y_win32.h"
+#include "gui/a11y/win/adapter_win32.h"
 #include "platform/wide_win32.h"
 
 namespace zel {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "gui/a11y_win32.h"
+#include "gui/a11y/win/adapter_win32.h"
 #include "platform/wide_win32.h"
 
 namespace zel {

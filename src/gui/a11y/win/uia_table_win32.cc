@@ -5,8 +5,8 @@
 #include <atomic>
 #include <vector>
 
-#include "gui/a11y_uia_patterns_win32.h"
-#include "gui/a11y_win32.h"
+#include "gui/a11y/win/uia_patterns_win32.h"
+#include "gui/a11y/win/adapter_win32.h"
 
 namespace zel {
 

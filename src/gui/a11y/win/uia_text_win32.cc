@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cwctype>
 
-#include "gui/a11y_uia_patterns_win32.h"
-#include "gui/a11y_win32.h"
+#include "gui/a11y/win/uia_patterns_win32.h"
+#include "gui/a11y/win/adapter_win32.h"
 #include "platform/wide_win32.h"
 
 namespace zel {

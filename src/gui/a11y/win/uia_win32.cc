@@ -5,13 +5,13 @@
 // The control patterns a node offers follow its role: Invoke (buttons), Value (the entry, the
 // log read-only, the drop-down's chosen text), ExpandCollapse and Selection (the drop-down),
 // SelectionItem (its options), Grid and Table (the result grid), GridItem, TableItem and
-// ScrollItem (its row headers and cells: a11y_uia_table_win32.cc), Text (the entry and the
-// log: a11y_uia_text_win32.cc).
+// ScrollItem (its row headers and cells: a11y/win/uia_table_win32.cc), Text (the entry and the
+// log: a11y/win/uia_text_win32.cc).
 #include <atomic>
 #include <vector>
 
-#include "gui/a11y_uia_patterns_win32.h"
-#include "gui/a11y_win32.h"
+#include "gui/a11y/win/uia_patterns_win32.h"
+#include "gui/a11y/win/adapter_win32.h"
 #include "platform/wide_win32.h"
 
 namespace zel {
