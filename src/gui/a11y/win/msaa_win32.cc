@@ -3,42 +3,18 @@
 // back to the node through accChild. Every call looks its node up in the latest snapshot; a
 // node that has gone answers E_INVALIDARG, and an object of a window that has gone
 // RPC_E_DISCONNECTED (the readers' word for an object whose server has let go).
-#include <atomic>
 #include <vector>
 
 #include "gui/a11y/win/adapter_win32.h"
+#include "gui/a11y/win/com_object_win32.h"
 #include "platform/wide_win32.h"
 
 namespace zel {
 namespace {
 
-class msaaObject final : public IAccessible, public IEnumVARIANT {
+class msaaObject final : public comObject<msaaObject, IAccessible, IEnumVARIANT> {
  public:
   msaaObject(a11yShared s, a11yId id, ULONG cursor = 0) : S(std::move(s)), Id(id), Cursor(cursor) {}
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) ||
-        riid == __uuidof(IAccessible)) {
-      *out = static_cast<IAccessible*>(this);
-    } else if (riid == __uuidof(IEnumVARIANT)) {
-      // AccessibleChildren asks for the enumerator first; without it, it would take the
-      // children to be the child ids 1..n.
-      *out = static_cast<IEnumVARIANT*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --Refs;
-    if (n == 0) delete this;
-    return n;
-  }
 
   // IDispatch: MSAA clients call IAccessible's methods directly; no type information.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
@@ -338,7 +314,6 @@ class msaaObject final : public IAccessible, public IEnumVARIANT {
     return S_FALSE;
   }
 
-  std::atomic<ULONG> Refs{1};
   a11yShared S;
   a11yId Id;
   ULONG Cursor;

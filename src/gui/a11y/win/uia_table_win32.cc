@@ -2,11 +2,11 @@
 // TableItem and ScrollItem on its row headers and cells. A pattern object of its own, handed out
 // by the fragment's GetPatternProvider; like the fragment it holds only the node's id and
 // looks the node up in the latest snapshot on every call.
-#include <atomic>
 #include <vector>
 
-#include "gui/a11y/win/uia_patterns_win32.h"
 #include "gui/a11y/win/adapter_win32.h"
+#include "gui/a11y/win/com_object_win32.h"
+#include "gui/a11y/win/uia_patterns_win32.h"
 
 namespace zel {
 
@@ -28,39 +28,11 @@ HRESULT uiaProviderArray(const a11yShared& s, const std::vector<a11yId>& ids, SA
 
 namespace {
 
-class uiaTablePattern final : public IGridProvider,
-                              public IGridItemProvider,
-                              public ITableProvider,
-                              public ITableItemProvider,
-                              public IScrollItemProvider {
+class uiaTablePattern final
+    : public comObject<uiaTablePattern, IGridProvider, IGridItemProvider, ITableProvider,
+                       ITableItemProvider, IScrollItemProvider> {
  public:
   uiaTablePattern(a11yShared s, a11yId id) : S(std::move(s)), Id(id) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IGridProvider)) {
-      *out = static_cast<IGridProvider*>(this);
-    } else if (riid == __uuidof(IGridItemProvider)) {
-      *out = static_cast<IGridItemProvider*>(this);
-    } else if (riid == __uuidof(ITableProvider)) {
-      *out = static_cast<ITableProvider*>(this);
-    } else if (riid == __uuidof(ITableItemProvider)) {
-      *out = static_cast<ITableItemProvider*>(this);
-    } else if (riid == __uuidof(IScrollItemProvider)) {
-      *out = static_cast<IScrollItemProvider*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --Refs;
-    if (n == 0) delete this;
-    return n;
-  }
 
   // IGridProvider (the result grid: data rows only; the header row is its column headers)
   HRESULT STDMETHODCALLTYPE GetItem(int row, int column, IRawElementProviderSimple** out) override {
@@ -191,7 +163,6 @@ class uiaTablePattern final : public IGridProvider,
     }
     return uiaProviderArray(S, ids, out);
   }
-  std::atomic<ULONG> Refs{1};
   a11yShared S;
   a11yId Id;
 };

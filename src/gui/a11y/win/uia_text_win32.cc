@@ -5,11 +5,11 @@
 // Lines end after each line break; a unit the text has no own notion of (format, page) is
 // taken as the next larger one, as the pattern's documentation asks.
 #include <algorithm>
-#include <atomic>
 #include <cwctype>
 
-#include "gui/a11y/win/uia_patterns_win32.h"
 #include "gui/a11y/win/adapter_win32.h"
+#include "gui/a11y/win/com_object_win32.h"
+#include "gui/a11y/win/uia_patterns_win32.h"
 #include "platform/wide_win32.h"
 
 namespace zel {
@@ -65,25 +65,10 @@ int utf16Position(const std::string& utf8, int cp) {
   return int(widen(utf8.substr(0, i)).size());
 }
 
-class uiaTextRange final : public ITextRangeProvider {
+class uiaTextRange final : public comObject<uiaTextRange, ITextRangeProvider> {
  public:
   uiaTextRange(a11yShared s, a11yId id, int start, int end)
       : S(std::move(s)), Id(id), Start(start), End(end) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != __uuidof(IUnknown) && riid != __uuidof(ITextRangeProvider)) return E_NOINTERFACE;
-    *out = static_cast<ITextRangeProvider*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --Refs;
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT STDMETHODCALLTYPE Clone(ITextRangeProvider** out) override {
     if (!out) return E_POINTER;
@@ -265,30 +250,14 @@ class uiaTextRange final : public ITextRangeProvider {
     }
   }
 
-  std::atomic<ULONG> Refs{1};
   a11yShared S;
   a11yId Id;
   int Start, End;
 };
 
-class uiaText final : public ITextProvider {
+class uiaText final : public comObject<uiaText, ITextProvider> {
  public:
   uiaText(a11yShared s, a11yId id) : S(std::move(s)), Id(id) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != __uuidof(IUnknown) && riid != __uuidof(ITextProvider)) return E_NOINTERFACE;
-    *out = static_cast<ITextProvider*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --Refs;
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** out) override {
     if (!out) return E_POINTER;
@@ -355,7 +324,6 @@ class uiaText final : public ITextProvider {
     return S_OK;
   }
 
-  std::atomic<ULONG> Refs{1};
   a11yShared S;
   a11yId Id;
 };

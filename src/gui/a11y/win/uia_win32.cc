@@ -7,58 +7,26 @@
 // SelectionItem (its options), Grid and Table (the result grid), GridItem, TableItem and
 // ScrollItem (its row headers and cells: a11y/win/uia_table_win32.cc), Text (the entry and the
 // log: a11y/win/uia_text_win32.cc).
-#include <atomic>
 #include <vector>
 
-#include "gui/a11y/win/uia_patterns_win32.h"
 #include "gui/a11y/win/adapter_win32.h"
+#include "gui/a11y/win/com_object_win32.h"
+#include "gui/a11y/win/uia_patterns_win32.h"
 #include "platform/wide_win32.h"
 
 namespace zel {
 namespace {
 
-class uiaProvider final : public IRawElementProviderSimple,
-                          public IRawElementProviderFragment,
-                          public IRawElementProviderFragmentRoot,
-                          public IInvokeProvider,
-                          public IValueProvider,
-                          public IExpandCollapseProvider,
-                          public ISelectionProvider,
-                          public ISelectionItemProvider {
+class uiaProvider final
+    : public comObject<uiaProvider, IRawElementProviderSimple, IRawElementProviderFragment,
+                       IRawElementProviderFragmentRoot, IInvokeProvider, IValueProvider,
+                       IExpandCollapseProvider, ISelectionProvider, ISelectionItemProvider> {
  public:
   uiaProvider(a11yShared s, a11yId id) : S(std::move(s)), Id(id) {}
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IRawElementProviderSimple)) {
-      *out = static_cast<IRawElementProviderSimple*>(this);
-    } else if (riid == __uuidof(IRawElementProviderFragment)) {
-      *out = static_cast<IRawElementProviderFragment*>(this);
-    } else if (riid == __uuidof(IRawElementProviderFragmentRoot) && Id == kA11yWindow) {
-      *out = static_cast<IRawElementProviderFragmentRoot*>(this);
-    } else if (riid == __uuidof(IInvokeProvider)) {
-      *out = static_cast<IInvokeProvider*>(this);
-    } else if (riid == __uuidof(IValueProvider)) {
-      *out = static_cast<IValueProvider*>(this);
-    } else if (riid == __uuidof(IExpandCollapseProvider)) {
-      *out = static_cast<IExpandCollapseProvider*>(this);
-    } else if (riid == __uuidof(ISelectionProvider)) {
-      *out = static_cast<ISelectionProvider*>(this);
-    } else if (riid == __uuidof(ISelectionItemProvider)) {
-      *out = static_cast<ISelectionItemProvider*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --Refs;
-    if (n == 0) delete this;
-    return n;
+  // Only the window's node is the fragment root.
+  bool offers(REFIID riid) const {
+    return riid != __uuidof(IRawElementProviderFragmentRoot) || Id == kA11yWindow;
   }
 
   // IRawElementProviderSimple
@@ -372,7 +340,6 @@ class uiaProvider final : public IRawElementProviderSimple,
     if (!(n->States & kA11yEnabled)) return kUiaElementNotEnabled;
     return request({Id, a, -1, {}});
   }
-  std::atomic<ULONG> Refs{1};
   a11yShared S;
   a11yId Id;
 };
