@@ -66,8 +66,9 @@ void applyTheme(float scale) {
   c[ImGuiCol_Border] = ImVec4(0.53f, 0.55f, 0.59f, 1.0f);
   c[ImGuiCol_Separator] = ImVec4(0.78f, 0.80f, 0.84f, 1.0f);
   c[ImGuiCol_Text] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
-  // Placeholders are drawn in this colour on white: 4.5:1 (WCAG 1.4.3), like any other text.
-  c[ImGuiCol_TextDisabled] = ImVec4(0.44f, 0.46f, 0.50f, 1.0f);
+  // Placeholders are drawn in this colour on white: 4.5:1 (WCAG 1.4.3) like any other text,
+  // with the margin every text colour has (emphasisColor).
+  c[ImGuiCol_TextDisabled] = ImVec4(106 / 255.0f, 111 / 255.0f, 122 / 255.0f, 1.0f);  // #6A6F7A
   ImGui::GetStyle() = s;
 }
 
@@ -80,17 +81,19 @@ bool takeFrameRequest() {
 }
 
 ImVec4 emphasisColor(Emphasis e) {
-  // Byte values, so the drawn pixels carry exactly these colours.
+  // Byte values, so the drawn pixels carry exactly these colours. A text colour reaches 4.5:1
+  // at 95 % of its strength: anti-aliased glyphs are drawn lighter than their colour, their
+  // darkest pixels at 98-100 % of it (theme_contrast_test.cc measures them).
   auto byteColor = [](int r, int g, int b) { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); };
   switch (e) {
     case Emphasis::High:
       return byteColor(41, 98, 255);  // primary #2962FF
     case Emphasis::Warning:
-      return byteColor(163, 92, 0);  // #A35C00: 4.5:1 on the window background
+      return byteColor(158, 89, 0);  // #9E5900
     case Emphasis::Danger:
-      return byteColor(212, 41, 41);  // error colour #D42929
+      return byteColor(206, 40, 40);  // error colour #CE2828
     case Emphasis::Success:
-      return byteColor(22, 126, 61);  // #167E3D: 4.5:1 on the window background
+      return byteColor(21, 122, 59);  // #157A3B
     case Emphasis::Standard:
       break;
   }
