@@ -304,13 +304,23 @@ gboolean applyUpdate(gpointer data) {
   a11ySnapshot before = gState->Tree;
   u->Tree = validTree(std::move(u->Tree));
   gState->Tree = u->Tree;
+  // Before the root registers no reader can have seen anything: the tree is told as a whole
+  // then (tellFirstTree).
+  if (!gState->OnBus) return G_SOURCE_REMOVE;
   for (a11yEvent& ev : u->Events) makeValid(ev.Text);
-  // Readers keep to the active window: say so when the window has the keyboard already.
-  if (!before && gState->Active)
-    if (AtkObject* win = atkObjectFor(kA11yWindow)) g_signal_emit_by_name(win, "activate");
   for (const a11yEvent& ev : u->Events) emit(before.get(), *u->Tree, ev);
   dropGone(*u->Tree);
   return G_SOURCE_REMOVE;
+}
+
+// Right after the root registered with the first drawn frame's tree: what a reader is told of a
+// window that appears.
+void tellFirstTree() {
+  gState->OnBus = true;
+  // Readers keep to the active window: say so when the window has the keyboard already.
+  if (gState->Active)
+    if (AtkObject* win = atkObjectFor(kA11yWindow)) g_signal_emit_by_name(win, "activate");
+  if (gState->Tree->Focus != 0) focusMoved(gState->Tree->Focus);
 }
 
 // Whether the window has the keyboard, as its frame's "active" state: readers present focus
@@ -358,10 +368,16 @@ void serve(a11yAdapter* a, std::string session, bool active) {
   bool up = false;
   if (!a->Stopping && accessibilityBusReachable(session, a->Cancel) && !a->Stopping) {
     gState = &state;
+    // The root registers with the first drawn frame's tree, so that a reader that asks at once
+    // finds the application named and its window there, not an empty application.
+    while (!a->Stopping && !state.Tree) g_main_context_iteration(ctx, TRUE);
+  }
+  if (gState && !a->Stopping) {
     hookAtkUtil();
     // The root exists before the bridge asks for it.
     atkObjectFor(kAtkAppId);
     up = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+    if (up) tellFirstTree();
   }
   if (up) {
     // Blocks in poll until a reader calls, an update comes or stop wakes it: no timers.

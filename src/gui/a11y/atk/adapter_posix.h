@@ -24,6 +24,7 @@ struct atkState {
   a11yPost Post;
   a11yId Focus = 0;     // the node last announced as focused
   bool Active = false;  // the window has the keyboard
+  bool OnBus = false;   // the root is registered: changes are told from then on
 };
 
 // The adapter's state; set while the GLib thread serves (GLib thread only).
