@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gui/a11y_fixture_test.h"
-#include "gui/a11y_tree.h"
-#include "gui/keyboard.h"
+#include "gui/a11y/fixture_test.h"
+#include "gui/a11y/tree.h"
+#include "gui/widgets/keyboard.h"
 
 namespace {
 

@@ -59,7 +59,7 @@ run_once() {
   ended() {  # the red end button at the bottom
     import -window "$WIN" "$WORK/s.png" 2>/dev/null || return 1
     local h; h=$(identify -format %h "$WORK/s.png")
-    [ "$(count "$WORK/s.png" '#D42929' "$(at 840)x$(at 20)+$(at 10)+$((h - $(at 54)))")" -gt 2000 ]
+    [ "$(count "$WORK/s.png" '#CE2828' "$(at 840)x$(at 20)+$(at 10)+$((h - $(at 54)))")" -gt 2000 ]
   }
   poll 900 ended
   b=$(cpu); r1=$(now)

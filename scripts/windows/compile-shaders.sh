@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes src/gui/dx11_shaders_win32.cc: the two shaders of the window library's Direct3D 11 back end
+# Makes src/gui/render/dx11_shaders_win32.cc: the two shaders of the window library's Direct3D 11 back end
 # (its HLSL texts, taken from the back end's source, and their bytecode), so that the Windows
 # program needs no shader compiler at run time. The bytecode comes from d3dcompiler_47 of Wine
 # (Debian's wine), run in a prefix of its own. Run again when the back end's shaders change;
@@ -30,7 +30,7 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 for s in vs ps; do
   /usr/lib/wine/wine64 "$work/shader_compile.exe" "Z:$work/$s.hlsl" "${s}_4_0" "Z:$work/$s.dxbc"
 done
-/usr/bin/python3 - "$work" "$root/src/gui/dx11_shaders_win32.cc" "$(/usr/lib/wine/wine64 --version)" <<'PY'
+/usr/bin/python3 - "$work" "$root/src/gui/render/dx11_shaders_win32.cc" "$(/usr/lib/wine/wine64 --version)" <<'PY'
 import sys
 work, out, wine = sys.argv[1:4]
 def arr(data):
@@ -64,4 +64,4 @@ const precompiledShader kPrecompiledShaders[2] = {
 ''')
 open(out, "w").write("".join(parts))
 PY
-echo "$root/src/gui/dx11_shaders_win32.cc"
+echo "$root/src/gui/render/dx11_shaders_win32.cc"

@@ -2,9 +2,9 @@
 // no window), then every part a reader can reach has the place where it was drawn.
 #include <gtest/gtest.h>
 
-#include "gui/a11y_fixture_test.h"
-#include "gui/a11y_tree.h"
-#include "gui/keyboard.h"
+#include "gui/a11y/fixture_test.h"
+#include "gui/a11y/tree.h"
+#include "gui/widgets/keyboard.h"
 #include "gui/main_view.h"
 
 namespace zel {

@@ -2,7 +2,7 @@
 // here, so the rules are testable without a display.
 #pragma once
 
-#include "gui/grid_model.h"
+#include "gui/widgets/grid_model.h"
 
 namespace zel {
 

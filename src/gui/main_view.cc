@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "gui/geometry.h"
-#include "gui/keyboard.h"
-#include "gui/log_view.h"
+#include "gui/widgets/keyboard.h"
+#include "gui/widgets/log_view.h"
 
 namespace zel {
 namespace {

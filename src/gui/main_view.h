@@ -2,8 +2,9 @@
 // start button, progress bar, result grid, log area, end button and footer.
 #pragma once
 
-#include "gui/main_window.h"
-#include "gui/toolkit.h"
+#include "gui/a11y/tree.h"
+#include "gui/widgets/main_window.h"
+#include "gui/widgets/toolkit.h"
 
 namespace zel {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "gui/a11y_adapter.h"
-#include "gui/main_window.h"
+#include "gui/a11y/adapter.h"
+#include "gui/widgets/main_window.h"
 
 struct GLFWwindow;
 

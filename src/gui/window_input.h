@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "gui/keys.h"
+#include "gui/widgets/keys.h"
 
 struct GLFWwindow;
 

@@ -4,7 +4,8 @@
 Usage: a11y_reader.py OUTDIR COMMAND...   (COMMAND starts the program; run inside a D-Bus
 session whose accessibility bus is reachable, with DISPLAY set)
 
-Steps, as the mouse test takes them: the waiting form (roles, names, descriptions, states,
+Steps, as the mouse test takes them: the application named and its window there as it
+registers; the waiting form (roles, names, descriptions, states,
 the label relations, the live status line); a department chosen through the drop-down's
 selection; the description set through its editable text; the start button pressed through
 its action; the run's end: the end button, the focus on it, the result table with its
@@ -28,6 +29,9 @@ COMMAND = sys.argv[2:]
 events = []  # (type, source role, source name, detail1, any_data as text)
 
 
+registered = []  # (application name, its window's role and name), asked as it registered
+
+
 def on_event(e):
     try:
         role, name = e.source.getRole(), e.source.name
@@ -35,6 +39,14 @@ def on_event(e):
         role, name = None, None
     data = e.any_data if isinstance(e.any_data, str) else ""
     events.append((e.type, role, name, e.detail1, data))
+    if role == pyatspi.ROLE_DESKTOP_FRAME and e.type.startswith("object:children-changed:add"):
+        # An application registering: ask it at once, as a reader that announces new windows.
+        try:
+            app = e.any_data
+            frame = app.getChildAtIndex(0) if app.childCount else None
+            registered.append((app.name, frame and frame.getRole(), frame and frame.name))
+        except Exception:
+            registered.append((None, None, None))
 
 
 for kind in ("object:state-changed", "object:text-changed:insert",
@@ -138,6 +150,9 @@ def app_frame():
 
 
 frame = wait_for("the window on the accessibility bus", app_frame)
+# At the moment it registered, the application already had its name and its window.
+check((TITLE, pyatspi.ROLE_FRAME, TITLE) in registered,
+      "the application as it registered: %r" % registered)
 check(frame.getRole() == pyatspi.ROLE_FRAME, "window role %s" % frame.getRoleName())
 check(frame.name == TITLE, "window name %r" % frame.name)
 check(frame.getApplication().toolkitName == "ZEL-Tool.iperf", "toolkit name")

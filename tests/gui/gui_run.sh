@@ -47,8 +47,8 @@ export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK"
 unset ZEL_IPERF_CLI ZEL_IPERF_TARGETS
 
 PRIMARY="#2962FF"   # high emphasis (start button, progress bar, running status, focus mark)
-DANGER="#D42929"    # danger emphasis (end button, failed countdown)
-SUCCESS="#167E3D"   # success emphasis (finished countdown)
+DANGER="#CE2828"    # danger emphasis (end button, failed countdown)
+SUCCESS="#157A3B"   # success emphasis (finished countdown)
 TEXT="#1C1F24"      # the theme's text colour
 
 # world_up [TARGETS.json]: the stand-in world (it returns once every server says it listens).

@@ -10,7 +10,7 @@
 #include <deque>
 #include <mutex>
 
-#include "gui/a11y_win32.h"
+#include "gui/a11y/win/adapter_win32.h"
 
 using namespace zel;
 namespace {

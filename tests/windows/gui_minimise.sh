@@ -149,7 +149,7 @@ read -r X1 Y1 W1 H1 <<<"$WX $WY $WW $WH"
 # It draws at that size: the end button spans the bottom of the grown window.
 endshown() {
   rm -f "$WORK/now.png"; import -window "$WIN" "$WORK/now.png" 2>/dev/null &&
-    [ "$(count "$WORK/now.png" "#D42929" "$((WIDE - 20))x20+10+$((WANT_H - 54))")" -ge 2000 ]
+    [ "$(count "$WORK/now.png" "#CE2828" "$((WIDE - 20))x20+10+$((WANT_H - 54))")" -ge 2000 ]
 }
 poll 100 endshown || fail "restored, the window does not draw the end button at its grown bottom"
 cp "$WORK/now.png" "$OUT/$MODE-restored.png"

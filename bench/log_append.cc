@@ -1,0 +1,69 @@
+// What one more log line costs the window while a run logs: the line through the window's log
+// sink onto the UI thread, and, with the accessibility layer on, the tree built and compared
+// with the last one as after every frame that changed (what the adapter is handed). CPU per
+// line over the 100 lines before the 500th and before the 5,000th, and the resident memory
+// there. In process, without drawing and without a bus: the window's own share of the cost.
+//
+//   cmake --build build --target log_append_bench && build/bench/log_append_bench [a11y]
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "gui/a11y/fixture_test.h"
+#include "gui/a11y/tree.h"
+
+namespace {
+
+double cpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+long residentKiB() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// A line as a run logs it: a target, a probe, a figure.
+std::string lineFor(int i) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "[%04d] zel-%03d.example.test  TCP 5201  verbunden in %d ms, %d Mbit/s",
+                i, i % 600, 3 + i % 40, 90 + i % 11);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool a11y = argc > 1 && std::strcmp(argv[1], "a11y") == 0;
+  auto w = zel::testWindow(zel::testState::Running, 12);
+  zel::a11yLayout l = zel::testLayout(*w);
+  zel::LogSink sink = zel::makeLogSink(w);
+  zel::drainUI(w->App);
+  zel::a11yTree last = zel::buildA11yTree(*w, l);
+  size_t events = 0;
+  double mark = 0;
+  for (int i = 1; i <= 5000; ++i) {
+    if (i == 401 || i == 4901) mark = cpuNanoseconds();
+    sink(lineFor(i));
+    zel::drainUI(w->App);
+    if (a11y) {
+      zel::a11yTree t = zel::buildA11yTree(*w, l);
+      if (t.Focus != last.Focus || t.Nodes != last.Nodes) events += zel::diffA11yTrees(last, t).size();
+      last = std::move(t);
+    }
+    if (i == 500 || i == 5000)
+      std::printf("%-14s %5d lines: %8.0f ns CPU per line, %6ld KiB resident\n",
+                  a11y ? "a11y tree on" : "a11y tree off", i, (cpuNanoseconds() - mark) / 100.0,
+                  residentKiB());
+  }
+  std::printf("%zu events, log %zu bytes\n", events, w->Log.Text.size());
+  return 0;
+}

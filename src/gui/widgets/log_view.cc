@@ -1,0 +1,119 @@
+#include "gui/widgets/log_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zel {
+
+logShown drawLog(const Label& log, LogArea& area, bool* toBottom, ImVec2 size, const guiFonts& fonts,
+                 bool focused) {
+  logShown out;
+  const std::string& text = log.Text;
+  noteGlyphs(text);
+  textEditState& st = area.Selection;
+  clampEdit(text, st);
+  ImFont* font = fonts.Regular;
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float lineH = font->FontSize;
+
+  ImGui::BeginChild("##log", size, true);
+  const float innerW = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  const advanceFunc advance = advanceOf(font);
+  const std::vector<wrapRow>& rows = layoutRows(text, st, innerW, fonts.Generation, advance);
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(innerW, lineH * static_cast<float>(rows.size())));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+
+  // The mouse selects as in the entry; the scroll bar keeps its own clicks.
+  const ImVec2 winPos = ImGui::GetWindowPos();
+  const float winH = ImGui::GetWindowHeight();
+  const float textRight =
+      winPos.x + ImGui::GetWindowWidth() - (ImGui::GetScrollMaxY() > 0.0f ? style.ScrollbarSize : 0.0f);
+  const bool overText = ImGui::IsWindowHovered() && io.MousePos.x < textRight;
+  auto posAtMouse = [&](bool* atEnd) {
+    float r = std::floor((io.MousePos.y - origin.y) / lineH);
+    size_t row = static_cast<size_t>(std::clamp(r, 0.0f, static_cast<float>(rows.size() - 1)));
+    return posInRow(text, rows, row, io.MousePos.x - origin.x, advance, atEnd);
+  };
+  if (overText) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    if (ImGui::IsMouseClicked(0)) {
+      out.Clicked = true;
+      bool atEnd = false;
+      size_t pos = posAtMouse(&atEnd);
+      if (ImGui::IsMouseDoubleClicked(0)) {
+        auto [w0, w1] = wordAt(text, pos);
+        st.Anchor = w0;
+        placeCaret(st, w1, true);
+      } else {
+        placeCaret(st, pos, io.KeyShift, atEnd);
+        st.MouseSelecting = true;
+      }
+    }
+  }
+  float scroll = ImGui::GetScrollY(), target = scroll;
+  const float maxScroll = ImGui::GetScrollMaxY();
+  if (st.MouseSelecting) {
+    if (ImGui::IsMouseDown(0)) {
+      bool atEnd = false;
+      size_t pos = posAtMouse(&atEnd);
+      if (pos != st.Caret) placeCaret(st, pos, true, atEnd);
+      // Dragged past the top or bottom edge: the log scrolls on, a row a frame.
+      if (io.MousePos.y < winPos.y) target -= lineH;
+      if (io.MousePos.y > winPos.y + winH) target += lineH;
+    } else {
+      st.MouseSelecting = false;
+    }
+  }
+  st.ScrollToCaret = false;  // the log follows its newest line, not a caret
+
+  const float clipTop = dl->GetClipRectMin().y, clipBottom = dl->GetClipRectMax().y;
+  size_t first = static_cast<size_t>(std::max(0.0f, std::floor((clipTop - origin.y) / lineH)));
+  size_t last = std::min(rows.size(),
+                         static_cast<size_t>(std::max(0.0f, std::ceil((clipBottom - origin.y) / lineH))) + 1);
+  const size_t s0 = std::min(st.Caret, st.Anchor), s1 = std::max(st.Caret, st.Anchor);
+  const ImU32 selColor = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
+  const ImU32 textColor = ImGui::GetColorU32(emphasisColor(log.Importance));
+  for (size_t r = first; r < last; ++r) {
+    const wrapRow& row = rows[r];
+    float y = origin.y + lineH * static_cast<float>(r);
+    if (focused && s0 != s1 && s0 <= row.End && s1 >= row.Begin) {
+      float x0 = xInRow(text, row, std::max(s0, row.Begin), advance);
+      float x1 = xInRow(text, row, std::min(s1, row.End), advance);
+      if (s1 > row.End) x1 += font->GetCharAdvance(' ');  // the selection goes on past the row
+      dl->AddRectFilled(ImVec2(origin.x + x0, y), ImVec2(origin.x + x1, y + lineH), selColor);
+    }
+    dl->AddText(font, font->FontSize, ImVec2(origin.x, y), textColor, text.data() + row.Begin,
+                text.data() + row.End);
+  }
+
+  // Keys scroll by rows and by the page in view (less one row, so a line stays for context).
+  const float page = std::max(lineH, winH - 2.0f * style.WindowPadding.y - lineH);
+  for (logScroll s : area.Scrolls) {
+    switch (s) {
+      case logScroll::RowUp: target -= lineH; break;
+      case logScroll::RowDown: target += lineH; break;
+      case logScroll::PageUp: target -= page; break;
+      case logScroll::PageDown: target += page; break;
+      case logScroll::Top: target = 0.0f; break;
+      case logScroll::Bottom: target = maxScroll; break;
+    }
+  }
+  area.Scrolls.clear();
+  target = std::clamp(target, 0.0f, maxScroll);
+  if (*toBottom) {
+    // Applied at the next frame's Begin, against this frame's content height.
+    ImGui::SetScrollHereY(1.0f);
+    *toBottom = false;
+    out.Again = true;
+  } else if (std::fabs(target - scroll) > 0.5f) {
+    ImGui::SetScrollY(target);
+    out.Again = true;
+  }
+  ImGui::EndChild();
+  if (focused) drawFocusMark(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), fonts);
+  return out;
+}
+
+}  // namespace zel
