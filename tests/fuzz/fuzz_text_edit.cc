@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 #include "fuzz/fuzz_check.h"
-#include "gui/text_edit.h"
+#include "gui/widgets/text_edit.h"
 
 using namespace zel;
 
