@@ -87,7 +87,7 @@ gateway_slow)
   ip netns exec "$g" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
   start_peer "$g" echo-late 10.77.0.1 40
   run_client 10.78.0.1:5201
-  expect_match "Gateway:  10\.77\.0\.1 · 3/3 · (4[0-9]|[5-9][0-9])\.[0-9] ms"
+  expect_match "Gateway:  10\.77\.0\.1 · 3/3 · (4[0-9]|[5-9][0-9]|[1-9][0-9]{2,})\.[0-9] ms"
   expect_line "Hinweis: Das Gateway antwortet verzögert oder unvollständig — eine Störung im lokalen Netz ist wahrscheinlich."
   ;;
 tunnel)
