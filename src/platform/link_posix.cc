@@ -82,19 +82,13 @@ std::string driverOf(int fd, const std::string& ifname) {
   return std::string(info.driver, ::strnlen(info.driver, sizeof info.driver));
 }
 
-// A value of the interface's sysfs folder, only where that folder is this namespace's
-// interface (same index).
-std::string sysfsValue(const std::string& ifname, int ifindex, const char* name) {
-  const std::string dir = "/sys/class/net/" + ifname + "/";
+// The interface's sysfs folder, only where it is this namespace's interface (same index); sysfs
+// shows the devices of the namespace it was mounted in.
+std::optional<std::string> sysfsDir(const std::string& ifname, int ifindex) {
+  std::string dir = "/sys/class/net/" + ifname + "/";
   auto idx = parseInt(trim(readSmallFile(dir + "ifindex")));
-  if (!idx || *idx != ifindex) return "";
-  return readSmallFile(dir + name);
-}
-
-bool sysfsHas(const std::string& ifname, int ifindex, const char* name) {
-  const std::string dir = "/sys/class/net/" + ifname + "/";
-  auto idx = parseInt(trim(readSmallFile(dir + "ifindex")));
-  return idx && *idx == ifindex && ::access((dir + name).c_str(), F_OK) == 0;
+  if (!idx || *idx != ifindex) return std::nullopt;
+  return dir;
 }
 
 std::string devtypeOf(const std::string& uevent) {
@@ -104,26 +98,17 @@ std::string devtypeOf(const std::string& uevent) {
   return "";
 }
 
+// The 32 hexadecimal digits of /proc/net/ipv6_route as an address in canonical text form.
 std::optional<std::string> hexIPv6(std::string_view hex) {
   if (hex.size() != 32) return std::nullopt;
+  std::string grouped;
+  for (size_t i = 0; i < 32; i += 4) grouped += std::string(i ? ":" : "") + std::string(hex.substr(i, 4));
   in6_addr a{};
-  for (size_t i = 0; i < 16; ++i) {
-    auto byte = hex.substr(2 * i, 2);
-    unsigned v = 0;
-    for (char c : byte) {
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-      else return std::nullopt;
-    }
-    a.s6_addr[i] = static_cast<uint8_t>(v);
-  }
   char buf[INET6_ADDRSTRLEN] = {};
-  if (!::inet_ntop(AF_INET6, &a, buf, sizeof buf)) return std::nullopt;
-  std::string text = buf;
-  if (IN6_IS_ADDR_UNSPECIFIED(&a)) return std::nullopt;
-  return text;
+  if (::inet_pton(AF_INET6, grouped.c_str(), &a) != 1 || IN6_IS_ADDR_UNSPECIFIED(&a) ||
+      !::inet_ntop(AF_INET6, &a, buf, sizeof buf))
+    return std::nullopt;
+  return std::string(buf);
 }
 
 std::vector<std::string> fields(const std::string& line) {
@@ -237,11 +222,13 @@ linkFacts localLinkFacts(const std::string& sourceIP) {
     if (ifreqCall(sock.fd, ifname, SIOCGIFHWADDR, &r)) arphrd = r.ifr_hwaddr.sa_family;
     driver = driverOf(sock.fd, ifname);
   }
-  const bool wireless = sysfsHas(ifname, ifindex, "phy80211") || sysfsHas(ifname, ifindex, "wireless");
+  const std::optional<std::string> sys = sysfsDir(ifname, ifindex);
+  const bool wireless =
+      sys && (::access((*sys + "phy80211").c_str(), F_OK) == 0 || ::access((*sys + "wireless").c_str(), F_OK) == 0);
   f.Kind = arphrd < 0 ? LinkKind::Unknown
-                      : linkKindOf(arphrd, driver, devtypeOf(sysfsValue(ifname, ifindex, "uevent")), wireless);
+                      : linkKindOf(arphrd, driver, sys ? devtypeOf(readSmallFile(*sys + "uevent")) : "", wireless);
   // Unknown speeds read as -1 or fail to read (EINVAL for a link that is down or virtual).
-  if (auto speed = parseInt(trim(sysfsValue(ifname, ifindex, "speed"))); speed && *speed > 0) f.SpeedMbps = *speed;
+  if (auto speed = parseInt(trim(sys ? readSmallFile(*sys + "speed") : "")); speed && *speed > 0) f.SpeedMbps = *speed;
 
   if (f.Kind == LinkKind::WiFi) f.WiFi = queryWifi(ifindex);
   if (f.Kind != LinkKind::Loopback) {

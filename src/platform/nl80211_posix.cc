@@ -27,12 +27,11 @@ nlApi load() {
 
 // The standard a transmit rate was sent with; legacy rates tell 802.11b (DSSS/CCK: 1, 2, 5.5
 // and 11 Mbit/s) from the OFDM rates of 802.11a (5 GHz) and g (2.4 GHz).
-std::optional<std::string> phyOf(const nlApi& nl, nlattr** rate, std::optional<int> freq, int rate100k) {
+std::optional<std::string> phyOf(nlattr** rate, std::optional<int> freq, int rate100k) {
   if (rate[NL80211_RATE_INFO_EHT_MCS]) return "be";
   if (rate[NL80211_RATE_INFO_HE_MCS]) return "ax";
   if (rate[NL80211_RATE_INFO_VHT_MCS]) return "ac";
   if (rate[NL80211_RATE_INFO_MCS]) return "n";
-  (void)nl;
   if (!freq || rate100k <= 0) return std::nullopt;
   if (wifiBand(*freq) == "2,4") {
     return (rate100k == 10 || rate100k == 20 || rate100k == 55 || rate100k == 110) ? "b" : "g";
@@ -62,7 +61,7 @@ void readStation(const nlApi& nl, nlattr* info, wifiFacts* w) {
       rate100k = nl.nla_get_u16(rate[NL80211_RATE_INFO_BITRATE]);
     }
     if (rate100k > 0) w->TxMbps = rate100k / 10;
-    if (auto phy = phyOf(nl, rate, w->FreqMHz, rate100k)) w->Phy = *phy;
+    if (auto phy = phyOf(rate, w->FreqMHz, rate100k)) w->Phy = *phy;
   }
 }
 
