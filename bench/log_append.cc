@@ -1,11 +1,23 @@
 // What one more log line costs the window while a run logs: the line through the window's log
-// sink onto the UI thread, and, with the accessibility layer on, the tree built and compared
+// sink onto the UI thread, the log's rows laid out as the drawing does (a fixed advance per
+// character stands in for the font), and, with the accessibility layer on, the tree built and compared
 // with the last one as after every frame that changed (what the adapter is handed). CPU per
 // line over the 100 lines before the 500th and before the 5,000th, and the resident memory
 // there. In process, without drawing and without a bus: the window's own share of the cost.
 //
 //   cmake --build build --target log_append_bench && build/bench/log_append_bench [a11y]
+//
+// CPU time on a shared machine varies with what else runs; the instructions do not. Under
+// callgrind the bench also counts them for the same two stretches of 100 lines:
+//   valgrind --tool=callgrind --callgrind-out-file=/tmp/append.%p build/bench/log_append_bench a11y
+//   grep -H totals /tmp/append.*.[12]
 #include <time.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(s) ((void)(s))
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +26,7 @@
 
 #include "gui/a11y/fixture_test.h"
 #include "gui/a11y/tree.h"
+#include "gui/widgets/log_view.h"
 
 namespace {
 
@@ -48,22 +61,29 @@ int main(int argc, char** argv) {
   zel::LogSink sink = zel::makeLogSink(w);
   zel::drainUI(w->App);
   zel::a11yTree last = zel::buildA11yTree(*w, l);
-  size_t events = 0;
+  size_t events = 0, rows = 0;
+  const zel::advanceFunc advance = [](char32_t) { return 7.0f; };
   double mark = 0;
   for (int i = 1; i <= 5000; ++i) {
-    if (i == 401 || i == 4901) mark = cpuNanoseconds();
+    if (i == 401 || i == 4901) {
+      CALLGRIND_ZERO_STATS;
+      mark = cpuNanoseconds();
+    }
     sink(lineFor(i));
     zel::drainUI(w->App);
+    rows += zel::logRowsAt(w->Log->Text, w->LogView, 760.0f, 1, advance).size();
     if (a11y) {
       zel::a11yTree t = zel::buildA11yTree(*w, l);
       if (t.Focus != last.Focus || t.Nodes != last.Nodes) events += zel::diffA11yTrees(last, t).size();
       last = std::move(t);
     }
-    if (i == 500 || i == 5000)
+    if (i == 500 || i == 5000) {
+      CALLGRIND_DUMP_STATS_AT(i == 500 ? "lines 401-500" : "lines 4901-5000");
       std::printf("%-14s %5d lines: %8.0f ns CPU per line, %6ld KiB resident\n",
                   a11y ? "a11y tree on" : "a11y tree off", i, (cpuNanoseconds() - mark) / 100.0,
                   residentKiB());
+    }
   }
-  std::printf("%zu events, log %zu bytes\n", events, w->Log.Text.size());
+  std::printf("%zu events, log %zu bytes, %zu rows laid out in all\n", events, w->Log->Text.size(), rows);
   return 0;
 }

@@ -141,7 +141,7 @@ frameOutcome drawMainWindow(mainWindow& w, const guiFonts& f, const texture& log
   }
 
   float logHeight = std::max(logMin, ImGui::GetContentRegionAvail().y - bottom);
-  logShown lg = drawLog(w.Log, w.LogView, &w.ScrollLogToBottom,
+  logShown lg = drawLog(*w.Log, w.LogView, &w.ScrollLogToBottom,
                         ImVec2(ImGui::GetContentRegionAvail().x, logHeight), f, w.Focus == focusTarget::Log);
   if (lg.Clicked) setFocus(w, focusTarget::Log);
   out.Again |= lg.Again;

@@ -323,6 +323,21 @@ second, s1, e1 = lt.getStringAtOffset(e0, pyatspi.TEXT_GRANULARITY_LINE)
 check(second.rstrip("\n") == lines[1] and s1 == e0, "second line %r" % second)
 check(lt.characterCount == len(text), "log length %d, text %d" % (lt.characterCount, len(text)))
 
+
+# Every line reached the reader as text inserted at the log's end, where the text before it
+# ended: together the insertions are the whole log.
+def log_inserts():
+    return [ev for ev in events
+            if ev[0].startswith("object:text-changed:insert") and ev[1] == pyatspi.ROLE_LOG]
+
+
+wait_for("the log told as inserted text",
+         lambda: "".join(ev[4] for ev in log_inserts()) == text_of(log_acc), 10)
+at = 0
+for ev in log_inserts():
+    check(ev[3] == at, "log text inserted at %d, where its end was %d" % (ev[3], at))
+    at += len(ev[4])
+
 # ---- Counting down: the status line's name follows every second, while its announcements
 # come only at the countdown's points (the start was one).
 mark = len(events)

@@ -37,11 +37,23 @@ std::vector<a11yEvent> diffA11yTrees(const a11yTree& before, const a11yTree& aft
     const a11yNode& n = after.Nodes[i];
     const a11yNode& o = *olds[i];
     if (o.Name != n.Name) out.push_back({a11yEventKind::NameChanged, n.Id, 0, n.Name});
-    if (o.Value != n.Value)
+    const bool caretMoved = o.Caret != n.Caret || o.SelectionStart != n.SelectionStart ||
+                            o.SelectionEnd != n.SelectionEnd;
+    if (o.Value != n.Value) {
       out.push_back({a11yEventKind::ValueChanged, n.Id, 0, ""});
-    else if (o.Caret != n.Caret || o.SelectionStart != n.SelectionStart ||
-             o.SelectionEnd != n.SelectionEnd)
+    } else if (o.Log != n.Log) {
+      // The log only grows: what came is its end, read from the store it shares with the
+      // window. Another store (or a shorter text) is a new text.
+      if (o.Log.Store == n.Log.Store && o.Log.Bytes < n.Log.Bytes) {
+        out.push_back({a11yEventKind::TextAppended, n.Id, 0,
+                       logBytes(n.Log, o.Log.Bytes, n.Log.Bytes), o.Log.Chars});
+        if (caretMoved) out.push_back({a11yEventKind::CaretMoved, n.Id, 0, ""});
+      } else {
+        out.push_back({a11yEventKind::ValueChanged, n.Id, 0, ""});
+      }
+    } else if (caretMoved) {
       out.push_back({a11yEventKind::CaretMoved, n.Id, 0, ""});
+    }
     if (o.States != n.States)
       out.push_back({a11yEventKind::StatesChanged, n.Id, o.States ^ n.States, ""});
     if (!(o.Bounds == n.Bounds)) out.push_back({a11yEventKind::BoundsChanged, n.Id, 0, ""});

@@ -156,5 +156,45 @@ TEST(A11yDiff, ScrolledOutRowsChangeStateAndBounds) {
   EXPECT_FALSE(has(evs, kind::ChildrenChanged, kA11yGrid));
 }
 
+// A log line is told as the text appended at the log's end, read from the store the window
+// shares; the earlier tree still reads the log as it was. A log in another store is new text.
+TEST(A11yDiff, LogGrowthIsTheTextAppended) {
+  auto w = testWindow(testState::Running, 3);
+  appendLogLine(*w->Log, "Lade Messziele vom Portal …");
+  a11yTree before = testTree(*w);
+  const size_t chars = before.find(kA11yLog)->Log.Chars;
+  const std::string oldText = a11yTextOf(*before.find(kA11yLog));
+
+  appendLogLine(*w->Log, "Ziel: zel-02 — 3/3 · 2,1 ms");
+  a11yTree after = testTree(*w);
+  auto evs = diffA11yTrees(before, after);
+  EXPECT_EQ(evs, (std::vector<a11yEvent>{
+                     {kind::TextAppended, kA11yLog, 0, "\nZiel: zel-02 — 3/3 · 2,1 ms", chars}}));
+  EXPECT_EQ(a11yTextOf(*before.find(kA11yLog)), oldText);
+  EXPECT_EQ(a11yTextOf(*after.find(kA11yLog)), oldText + "\nZiel: zel-02 — 3/3 · 2,1 ms");
+  EXPECT_EQ(a11yTextLength(*after.find(kA11yLog)), chars + 28);
+
+  // With the log focused and all of it selected, the selection's end moves with the text.
+  w->Focus = focusTarget::Log;
+  w->LogView.Selection.Anchor = 0;
+  w->LogView.Selection.Caret = w->Log->Text.size();
+  a11yTree selected = testTree(*w);
+  appendLogLine(*w->Log, "Fertig");
+  w->LogView.Selection.Caret = w->Log->Text.size();
+  evs = diffA11yTrees(selected, testTree(*w));
+  ASSERT_EQ(evs.size(), 2u);
+  EXPECT_EQ(evs[0].Kind, kind::TextAppended);
+  EXPECT_EQ(evs[0].Text, "\nFertig");
+  EXPECT_EQ(evs[1], (a11yEvent{kind::CaretMoved, kA11yLog, 0, ""}));
+
+  a11yTree other = testTree(*w);
+  auto store = std::make_shared<logStore>();
+  appendLogLine(*store, "neu");
+  for (a11yNode& n : other.Nodes)
+    if (n.Id == kA11yLog) n.Log = logNow(store);
+  EXPECT_EQ(diffA11yTrees(testTree(*w), other),
+            (std::vector<a11yEvent>{{kind::ValueChanged, kA11yLog, 0, ""}}));
+}
+
 }  // namespace
 }  // namespace zel

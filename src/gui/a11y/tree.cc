@@ -214,6 +214,14 @@ const a11yNode* a11yTree::find(a11yId id) const {
   return nullptr;
 }
 
+std::string a11yTextOf(const a11yNode& n) {
+  return n.Role == a11yRole::Log ? logTextOf(n.Log) : n.Value;
+}
+
+size_t a11yTextLength(const a11yNode& n) {
+  return n.Role == a11yRole::Log ? n.Log.Chars : codePoints(std::string_view(n.Value));
+}
+
 a11yId a11yOptionId(int option) { return kOptionBase + static_cast<a11yId>(option); }
 
 a11yId a11yRowId(int row) {
@@ -265,13 +273,14 @@ a11yTree buildA11yTree(const mainWindow& w, const a11yLayout& l) {
     // The log takes the keyboard for reading, selecting and copying; its selection is the one
     // the mouse or Ctrl+A made.
     a11yNode& n = b.at(log);
-    n.Value = w.Log.Text;
+    // Its text is shared with the window, not copied: the tree costs the same at every length.
+    n.Log = logNow(w.Log);
     const textEditState& st = w.LogView.Selection;
-    size_t caret = std::min(st.Caret, w.Log.Text.size()), anchor = std::min(st.Anchor, w.Log.Text.size());
-    if (w.Focus == focusTarget::Log) n.Caret = codePoints(w.Log.Text, caret);
-    if (anchor != caret) {
-      n.SelectionStart = codePoints(w.Log.Text, std::min(anchor, caret));
-      n.SelectionEnd = codePoints(w.Log.Text, std::max(anchor, caret));
+    auto chars = [&](size_t byte) { return static_cast<int>(logCharOf(*w.Log, byte)); };
+    if (w.Focus == focusTarget::Log) n.Caret = chars(st.Caret);
+    if (st.Anchor != st.Caret) {
+      n.SelectionStart = chars(std::min(st.Anchor, st.Caret));
+      n.SelectionEnd = chars(std::max(st.Anchor, st.Caret));
     }
   }
   if (w.End.Visible) {

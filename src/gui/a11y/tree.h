@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/widgets/drawn_rect.h"
+#include "gui/widgets/log_text.h"
 
 namespace zel {
 
@@ -70,7 +71,8 @@ struct a11yNode {
   a11yRole Role = a11yRole::StaticText;
   std::string Name;         // UTF-8; a row label's or a cell's full text, never cut with "…"
   std::string Description;  // e.g. an entry's placeholder
-  std::string Value;        // entry and log text, the combo box's selected option
+  std::string Value;        // the entry's text, the combo box's selected option
+  logPart Log;              // the log's text, shared with the window (a11yTextOf reads it)
   uint32_t States = 0;
   a11yLive Live = a11yLive::Off;
   // What a reader should say for a live region when this changes (announced politely); may
@@ -150,6 +152,7 @@ enum class a11yEventKind {
   ChildrenChanged,  // Node's list of children changed (rows added, list opened)
   Announcement,     // Text to be said politely (a live region's LiveText changed)
   CaretMoved,       // an entry's caret or selection moved while its text stayed
+  TextAppended,     // the log grew: Text was added at its end, code point Offset
 };
 
 struct a11yEvent {
@@ -157,12 +160,20 @@ struct a11yEvent {
   a11yId Node = 0;
   uint32_t Changed = 0;
   std::string Text;
+  size_t Offset = 0;
   bool operator==(const a11yEvent&) const = default;
 };
 
+// The text a reader reads of a node that has one of its own: the log's (copied from its
+// store), an entry's, a combo box's value.
+std::string a11yTextOf(const a11yNode& n);
+// Its length in code points; for the log without reading its text.
+size_t a11yTextLength(const a11yNode& n);
+
 // The events that lead from `before` to `after`, in tree order: children changes first, then
 // per node name, value, states, bounds; focus last but one, announcements last. An empty
-// `before` (first frame) gives no events but a focus event.
+// `before` (first frame) gives no events but a focus event. The log's growth is told as the
+// text appended, which costs what was appended, not the whole log.
 std::vector<a11yEvent> diffA11yTrees(const a11yTree& before, const a11yTree& after);
 
 // What a reader asks of a node. Queued to the UI thread (a11yPost) and applied there as the

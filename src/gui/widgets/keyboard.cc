@@ -162,7 +162,7 @@ bool gridKey(mainWindow& w, const keyEvent& ev) {
 bool logKey(mainWindow& w, const keyEvent& ev, const editContext& ctx) {
   if (ev.Char != 0 || ev.Alt) return false;
   textEditState& st = w.LogView.Selection;
-  const std::string& text = w.Log.Text;
+  const std::string& text = w.Log->Text;
   clampEdit(text, st);
   if (ev.Ctrl && ev.Key == keyCode::A) {
     st.Anchor = 0;

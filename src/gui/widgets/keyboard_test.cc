@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "gui/widgets/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(Keyboard, TheLogCopiesAndScrolls) {
   std::vector<std::string> clip;
   t.K.Edit.SetClipboard = [&](const std::string& s) { clip.push_back(s); };
   const std::string log = "Quellmark  ·  KWT\n\nFehler: Portal: HTTP 500: …\nBericht gespeichert: /tmp/u/bericht.json";
-  w.Log.Text = log;
+  for (const std::string& line : split(log, '\n')) appendLogLine(*w.Log, line);
   setFocus(w, focusTarget::Log);
 
   EXPECT_TRUE(t.key(keyCode::C, false, true));  // nothing selected: the whole log
@@ -112,7 +113,7 @@ TEST(Keyboard, TheLogCopiesAndScrolls) {
   EXPECT_FALSE(t.key(keyCode::Backspace));
   EXPECT_FALSE(t.key(keyCode::V, false, true));
   EXPECT_FALSE(t.key(keyCode::X, false, true));
-  EXPECT_EQ(w.Log.Text, log);
+  EXPECT_EQ(w.Log->Text, log);
 
   for (keyCode k : {keyCode::Up, keyCode::Down, keyCode::PageUp, keyCode::PageDown, keyCode::Home, keyCode::End})
     EXPECT_TRUE(t.key(k));
@@ -120,7 +121,7 @@ TEST(Keyboard, TheLogCopiesAndScrolls) {
             (std::vector<logScroll>{logScroll::RowUp, logScroll::RowDown, logScroll::PageUp, logScroll::PageDown,
                                     logScroll::Top, logScroll::Bottom}));
   // A new line keeps the selection where it was.
-  w.Log.Text += "\nFertig";
+  appendLogLine(*w.Log, "Fertig");
   t.key(keyCode::C, false, true);
   EXPECT_EQ(clip.back(), "Bericht gespeichert");
 }

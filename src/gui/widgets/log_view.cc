@@ -5,11 +5,33 @@
 
 namespace zel {
 
-logShown drawLog(const Label& log, LogArea& area, bool* toBottom, ImVec2 size, const guiFonts& fonts,
-                 bool focused) {
+const std::vector<wrapRow>& logRowsAt(const std::string& text, LogArea& area, float width,
+                                      unsigned long long key, const advanceFunc& advance) {
+  if (area.Rows.empty() || area.LayoutWidth != width || area.LayoutKey != key ||
+      text.size() < area.LaidOut) {
+    area.Rows = wrapText(text, width, advance);
+  } else if (text.size() > area.LaidOut) {
+    // The log only grows: the rows before its last line stay, the last line is wrapped again
+    // with what joined it.
+    size_t last = area.LaidOut == 0 ? std::string::npos : text.rfind('\n', area.LaidOut - 1);
+    size_t from = last == std::string::npos ? 0 : last + 1;
+    while (!area.Rows.empty() && area.Rows.back().Begin >= from) area.Rows.pop_back();
+    wrapTextFrom(text, from, width, advance, area.Rows);
+  }
+  area.LaidOut = text.size();
+  area.LayoutWidth = width;
+  area.LayoutKey = key;
+  return area.Rows;
+}
+
+logShown drawLog(const logStore& log, LogArea& area, bool* toBottom, ImVec2 size,
+                 const guiFonts& fonts, bool focused) {
   logShown out;
   const std::string& text = log.Text;
-  noteGlyphs(text);
+  if (area.GlyphsNoted < text.size()) {
+    noteGlyphs(std::string_view(text).substr(area.GlyphsNoted));
+    area.GlyphsNoted = text.size();
+  }
   textEditState& st = area.Selection;
   clampEdit(text, st);
   ImFont* font = fonts.Regular;
@@ -20,7 +42,7 @@ logShown drawLog(const Label& log, LogArea& area, bool* toBottom, ImVec2 size, c
   ImGui::BeginChild("##log", size, true);
   const float innerW = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   const advanceFunc advance = advanceOf(font);
-  const std::vector<wrapRow>& rows = layoutRows(text, st, innerW, fonts.Generation, advance);
+  const std::vector<wrapRow>& rows = logRowsAt(text, area, innerW, fonts.Generation, advance);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(innerW, lineH * static_cast<float>(rows.size())));
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -74,7 +96,7 @@ logShown drawLog(const Label& log, LogArea& area, bool* toBottom, ImVec2 size, c
                          static_cast<size_t>(std::max(0.0f, std::ceil((clipBottom - origin.y) / lineH))) + 1);
   const size_t s0 = std::min(st.Caret, st.Anchor), s1 = std::max(st.Caret, st.Anchor);
   const ImU32 selColor = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
-  const ImU32 textColor = ImGui::GetColorU32(emphasisColor(log.Importance));
+  const ImU32 textColor = ImGui::GetColorU32(emphasisColor(Emphasis::Standard));
   for (size_t r = first; r < last; ++r) {
     const wrapRow& row = rows[r];
     float y = origin.y + lineH * static_cast<float>(r);

@@ -5,6 +5,10 @@
 
 #include <imgui.h>
 
+#include <string>
+#include <vector>
+
+#include "gui/widgets/log_text.h"
 #include "gui/widgets/toolkit.h"
 #include "gui/widgets/widgets.h"
 
@@ -18,7 +22,12 @@ struct logShown {
 // Draws the log text into a bordered scroll area of `size`. The scrolls in area.Scrolls are
 // applied and cleared; with *toBottom set the newest line is brought into view and *toBottom
 // cleared. The selection is shown while focused.
-logShown drawLog(const Label& log, LogArea& area, bool* toBottom, ImVec2 size, const guiFonts& fonts,
-                 bool focused);
+logShown drawLog(const logStore& log, LogArea& area, bool* toBottom, ImVec2 size,
+                 const guiFonts& fonts, bool focused);
+
+// The rows of the log's text at width: only what was appended since the last call is laid out,
+// with the line it joins, unless width or key changed.
+const std::vector<wrapRow>& logRowsAt(const std::string& text, LogArea& area, float width,
+                                      unsigned long long key, const advanceFunc& advance);
 
 }  // namespace zel

@@ -39,7 +39,6 @@ void initMainWindow(const std::shared_ptr<mainWindow>& self) {
   w.Credit = Label{std::string(site::creditLine())};
   w.Status = Label{"Fachbereich wählen, dann starten.", Emphasis::Standard, true};
   w.GridPlaceholder = Label{"Auswertung (grün / orange / rot) erscheint nach dem ersten Ziel."};
-  w.Log = Label{"", Emphasis::Standard, false, false, true};
   w.Footer = Label{"Keine Installation  ·  nach dem Lauf 3 Minuten oder Ende", Emphasis::Standard,
                    false, true, false, false, Align::Center};
 
@@ -99,14 +98,8 @@ void onStartTapped(const std::shared_ptr<mainWindow>& self) {
 LogSink makeLogSink(const std::shared_ptr<mainWindow>& self) {
   return [self](const std::string& line) {
     mainWindow& w = *self;
-    std::string joined;
-    {
-      std::lock_guard<std::mutex> lock(w.LogMutex);
-      w.LogLines.push_back(line);
-      joined = join(w.LogLines, "\n");
-    }
-    postToUI(w.App, [&w, joined = std::move(joined)]() mutable {
-      w.Log.Text = std::move(joined);
+    postToUI(w.App, [&w, line] {
+      appendLogLine(*w.Log, line);
       w.ScrollLogToBottom = true;
     });
   };

@@ -16,6 +16,7 @@
 #include "app/run.h"
 #include "gui/widgets/countdown.h"
 #include "gui/widgets/grid_model.h"
+#include "gui/widgets/log_text.h"
 #include "gui/widgets/summary_grid.h"
 #include "gui/widgets/ui_queue.h"
 #include "gui/widgets/widgets.h"
@@ -30,7 +31,9 @@ using runFunc = std::function<int(LogSink, runMeta, ResultsSink)>;
 struct mainWindow {
   guiApp App;
 
-  Label Org, Product, Credit, Status, GridPlaceholder, Log, Footer;
+  Label Org, Product, Credit, Status, GridPlaceholder, Footer;
+  // The run's log; the accessibility snapshots share it (widgets/log_text.h).
+  std::shared_ptr<logStore> Log = std::make_shared<logStore>();
   Select Department;
   Entry Description;
   Button Start, End;
@@ -51,10 +54,6 @@ struct mainWindow {
   // Seams: the run driver and the countdown's ticker.
   runFunc Run;
   std::function<tickWait()> Ticker = secondTicker;
-
-  // The log lines, guarded by the log mutex; touched only inside the log sink.
-  std::mutex LogMutex;
-  std::vector<std::string> LogLines;
 
   std::thread RunThread;
   std::atomic<bool> RunStarted{false};

@@ -129,7 +129,7 @@ TEST(MainWindow, RunFeedsLogGridGrowthAndCountdown) {
 
   EXPECT_EQ(seen.Fachbereich, departmentTable()[0].code);
   EXPECT_EQ(seen.Description, "Raum 2.14");
-  EXPECT_EQ(w->Log.Text, "erste Zeile\n\nletzte Zeile");
+  EXPECT_EQ(w->Log->Text, "erste Zeile\n\nletzte Zeile");
   EXPECT_TRUE(w->ScrollLogToBottom);
   ASSERT_TRUE(w->Grid);
   ASSERT_EQ(w->Grid->Rows.size(), 5u);

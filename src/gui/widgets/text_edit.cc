@@ -192,7 +192,13 @@ std::string utf8Of(char32_t c) {
 
 std::vector<wrapRow> wrapText(std::string_view text, float width, const advanceFunc& advance) {
   std::vector<wrapRow> rows;
-  size_t p = 0;
+  wrapTextFrom(text, 0, width, advance, rows);
+  return rows;
+}
+
+void wrapTextFrom(std::string_view text, size_t from, float width, const advanceFunc& advance,
+                  std::vector<wrapRow>& rows) {
+  size_t p = std::min(from, text.size());
   for (;;) {
     size_t q = text.find('\n', p);
     if (q == std::string_view::npos) q = text.size();
@@ -200,7 +206,6 @@ std::vector<wrapRow> wrapText(std::string_view text, float width, const advanceF
     if (q == text.size()) break;
     p = q + 1;
   }
-  return rows;
 }
 
 const std::vector<wrapRow>& layoutRows(const std::string& text, textEditState& st, float width,

@@ -33,6 +33,9 @@ using advanceFunc = std::function<float(char32_t)>;
 // may hang past width. A negative width means no wrapping. Always at least one row; the text
 // itself is not changed.
 std::vector<wrapRow> wrapText(std::string_view text, float width, const advanceFunc& advance);
+// Appends to rows the rows of text from byte `from`, which starts a line, to the end.
+void wrapTextFrom(std::string_view text, size_t from, float width, const advanceFunc& advance,
+                  std::vector<wrapRow>& rows);
 
 struct editSnapshot {
   std::string Text;

@@ -85,6 +85,13 @@ enum class logScroll { RowUp, RowDown, PageUp, PageDown, Top, Bottom };
 struct LogArea {
   textEditState Selection;
   std::vector<logScroll> Scrolls;
+  // The rows of the text as last drawn, grown as lines come: laid out anew only when the width
+  // or the fonts change. The first LaidOut bytes are in Rows.
+  std::vector<wrapRow> Rows;
+  size_t LaidOut = 0;
+  float LayoutWidth = -1.0f;
+  unsigned long long LayoutKey = 0;
+  size_t GlyphsNoted = 0;  // bytes whose characters the font atlas was told of
 };
 
 // Indefinite progress bar.

@@ -231,11 +231,15 @@ void emit(const a11yTree* before, const a11yTree& after, const a11yEvent& ev) {
       break;
     case a11yEventKind::ValueChanged:
       if (now->Role == a11yRole::Entry || now->Role == a11yRole::Log) {
-        textChanged(obj, was ? was->Value : std::string(), now->Value);
+        textChanged(obj, was ? a11yTextOf(*was) : std::string(), a11yTextOf(*now));
         caretMoved(obj, was, *now);
       } else if (now->Role == a11yRole::ComboBox) {
         g_signal_emit_by_name(obj, "selection-changed");
       }
+      break;
+    case a11yEventKind::TextAppended:
+      g_signal_emit_by_name(obj, "text-insert", static_cast<gint>(ev.Offset),
+                            static_cast<gint>(atkCharCount(ev.Text)), ev.Text.c_str());
       break;
     case a11yEventKind::CaretMoved: caretMoved(obj, was, *now); break;
     case a11yEventKind::StatesChanged: statesChanged(obj, *now, ev.Changed); break;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text.h"
 #include "gui/a11y/atk/adapter_posix.h"
 
 namespace zel {
@@ -34,7 +35,7 @@ bool atkHasText(a11yRole role) {
 }
 
 std::string atkTextOf(const a11yNode& n) {
-  return n.Role == a11yRole::Entry || n.Role == a11yRole::Log ? n.Value : n.Name;
+  return n.Role == a11yRole::Entry || n.Role == a11yRole::Log ? a11yTextOf(n) : n.Name;
 }
 
 namespace {
@@ -111,7 +112,27 @@ AtkTextGranularity granularityOf(AtkTextBoundary b) {
   }
 }
 
+// The log's lines are looked up in its store, without reading the rest of the log.
+const a11yNode* logNode(AtkText* t) {
+  const a11yNode* n = atkNodeOf(ATK_OBJECT(t));
+  return n && n->Role == a11yRole::Log ? n : nullptr;
+}
+
+bool byLines(AtkTextGranularity g) {
+  return g == ATK_TEXT_GRANULARITY_LINE || g == ATK_TEXT_GRANULARITY_SENTENCE ||
+         g == ATK_TEXT_GRANULARITY_PARAGRAPH;
+}
+
+gchar* logLine(const logPart& log, long at, gint* start, gint* end) {
+  size_t s = 0, e = 0;
+  logLineAt(log, static_cast<size_t>(std::max(0L, at)), &s, &e);
+  *start = static_cast<gint>(s);
+  *end = static_cast<gint>(e);
+  return g_strdup(logSlice(log, s, e).c_str());
+}
+
 gchar* stringAt(AtkText* t, gint offset, AtkTextGranularity g, gint* start, gint* end) {
+  if (const a11yNode* n = logNode(t); n && byLines(g)) return logLine(n->Log, offset, start, end);
   textView v = viewOf(t);
   long s = 0, e = 0;
   unitAt(v.Chars, offset, g, &s, &e);
@@ -126,6 +147,15 @@ gchar* textAt(AtkText* t, gint offset, AtkTextBoundary b, gint* start, gint* end
 
 // The unit before the one at offset, and the one after it.
 gchar* textBefore(AtkText* t, gint offset, AtkTextBoundary b, gint* start, gint* end) {
+  if (const a11yNode* n = logNode(t); n && byLines(granularityOf(b))) {
+    size_t s = 0, e = 0;
+    logLineAt(n->Log, static_cast<size_t>(std::max(0, offset)), &s, &e);
+    if (s == 0) {
+      *start = *end = 0;
+      return g_strdup("");
+    }
+    return logLine(n->Log, static_cast<long>(s) - 1, start, end);
+  }
   textView v = viewOf(t);
   long s = 0, e = 0;
   unitAt(v.Chars, offset, granularityOf(b), &s, &e);
@@ -140,6 +170,15 @@ gchar* textBefore(AtkText* t, gint offset, AtkTextBoundary b, gint* start, gint*
 }
 
 gchar* textAfter(AtkText* t, gint offset, AtkTextBoundary b, gint* start, gint* end) {
+  if (const a11yNode* n = logNode(t); n && byLines(granularityOf(b))) {
+    size_t s = 0, e = 0;
+    logLineAt(n->Log, static_cast<size_t>(std::max(0, offset)), &s, &e);
+    if (e >= n->Log.Chars) {
+      *start = *end = static_cast<gint>(n->Log.Chars);
+      return g_strdup("");
+    }
+    return logLine(n->Log, static_cast<long>(e), start, end);
+  }
   textView v = viewOf(t);
   long s = 0, e = 0;
   unitAt(v.Chars, offset, granularityOf(b), &s, &e);
@@ -156,16 +195,27 @@ gchar* textAfter(AtkText* t, gint offset, AtkTextBoundary b, gint* start, gint* 
 
 gchar* textGet(AtkText* t, gint start, gint end) {
   const a11yNode* n = atkNodeOf(ATK_OBJECT(t));
+  if (n && n->Role == a11yRole::Log) {
+    size_t to = end < 0 ? n->Log.Chars : static_cast<size_t>(end);
+    return g_strdup(logSlice(n->Log, static_cast<size_t>(std::max(0, start)), to).c_str());
+  }
   return n ? slice(atkTextOf(*n), start, end) : g_strdup("");
 }
 
 gunichar charAt(AtkText* t, gint offset) {
+  if (const a11yNode* n = logNode(t)) {
+    if (offset < 0) return 0;
+    std::string c = logSlice(n->Log, static_cast<size_t>(offset), static_cast<size_t>(offset) + 1);
+    char32_t cp = 0;
+    return decodeUTF8(c, 0, &cp) ? cp : 0;
+  }
   textView v = viewOf(t);
   return offset >= 0 && static_cast<size_t>(offset) < v.Chars.size() ? v.Chars[offset] : 0;
 }
 
 gint charCount(AtkText* t) {
   const a11yNode* n = atkNodeOf(ATK_OBJECT(t));
+  if (n && n->Role == a11yRole::Log) return static_cast<gint>(n->Log.Chars);
   return n ? static_cast<gint>(atkCharCount(atkTextOf(*n))) : 0;
 }
 

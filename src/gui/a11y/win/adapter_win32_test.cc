@@ -3,6 +3,8 @@
 // small hand-made tree (as a reader would call them, through oleacc's AccessibleChildren too).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,10 @@ TEST(A11yWin32Map, Events) {
        {a11yEventKind::StatesChanged, 7, kA11yBusy, {}},
        true,
        {{7, 0, 0, EVENT_OBJECT_STATECHANGE, {}}}},
+      {"log line appended: the text's change, not the whole log as a value",
+       {a11yEventKind::TextAppended, 7, 0, "\nZiel: Portal", 40},
+       true,
+       {{7, kUiaTextChangedEvent, 0, EVENT_OBJECT_VALUECHANGE, {}}}},
       {"caret",
        {a11yEventKind::CaretMoved, 7, 0, {}},
        true,
@@ -483,6 +489,12 @@ TEST(A11yWin32Text, Boundaries) {
   EXPECT_EQ(textBoundary(L"", 0, kUnitLine, +1), 0);
 }
 
+logPart logOf(std::initializer_list<const char*> lines) {
+  auto store = std::make_shared<logStore>();
+  for (const char* l : lines) appendLogLine(*store, l);
+  return logNow(store);
+}
+
 std::string rangeText(ITextRangeProvider* r) {
   BSTR b = nullptr;
   EXPECT_EQ(r->GetText(-1, &b), S_OK);
@@ -494,7 +506,7 @@ TEST(A11yWin32Text, LogReadLineByLine) {
   {
     auto t = std::make_shared<a11yTree>(sampleTree());
     a11yNode log = node(kA11yLog, kA11yWindow, a11yRole::Log, "", kA11yReadOnly | kA11yMultiLine);
-    log.Value = "Lade Messziele vom Portal …\n\nZiel: Portal\n";
+    log.Log = logOf({"Lade Messziele vom Portal …", "", "Ziel: Portal", ""});
     t->Nodes.push_back(log);
     t->Nodes[0].Children.push_back(kA11yLog);
     f.S->Tree = t;
@@ -532,7 +544,7 @@ TEST(A11yWin32Text, LogReadLineByLine) {
   // clamps a range that reached past it.
   {
     auto t = std::make_shared<a11yTree>(*f.S->Tree);
-    t->Nodes.back().Value = "kurz";
+    t->Nodes.back().Log = logOf({"kurz"});
     std::lock_guard<std::mutex> lock(f.S->Mu);
     f.S->Tree = t;
   }

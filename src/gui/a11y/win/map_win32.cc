@@ -232,7 +232,7 @@ VARIANT uiaPropertyValue(const a11yTree& t, const a11yNode& n, long prop) {
       if (n.Id != kA11yWindow) string("a11y." + std::to_string(n.Id));
       break;
     case UIA_ValueValuePropertyId:
-      string(n.Value);
+      string(a11yTextOf(n));
       break;
     case UIA_ExpandCollapseExpandCollapseStatePropertyId:
       number((n.States & kA11yExpanded) ? 1 : 0);
@@ -282,6 +282,11 @@ std::vector<winA11yEvent> mapA11yEvents(const a11yTree& after, const std::vector
         }
         break;
       }
+      case a11yEventKind::TextAppended:
+        // Readers of the log follow the Text pattern's change event and ask for the new end
+        // themselves; the Value property's change would carry the whole log twice.
+        out.push_back({e.Node, kUiaTextChangedEvent, 0, EVENT_OBJECT_VALUECHANGE, {}});
+        break;
       case a11yEventKind::StatesChanged: {
         // One UIA property per state that has one; MSAA has one event for all of them.
         if (e.Changed & kA11yEnabled) out.push_back(prop(e.Node, kEnabledProp));

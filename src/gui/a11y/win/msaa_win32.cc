@@ -3,6 +3,7 @@
 // back to the node through accChild. Every call looks its node up in the latest snapshot; a
 // node that has gone answers E_INVALIDARG, and an object of a window that has gone
 // RPC_E_DISCONNECTED (the readers' word for an object whose server has let go).
+#include <optional>
 #include <vector>
 
 #include "gui/a11y/win/adapter_win32.h"
@@ -65,18 +66,21 @@ class msaaObject final : public comObject<msaaObject, IAccessible, IEnumVARIANT>
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* out) override {
-    return text(child, out, [](const a11yNode& n) { return &n.Name; });
+    return text(child, out, [](const a11yNode& n) { return std::optional<std::string>(n.Name); });
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* out) override {
     return text(child, out, [](const a11yNode& n) {
       const bool hasValue =
           n.Role == a11yRole::Entry || n.Role == a11yRole::Log || n.Role == a11yRole::ComboBox;
-      return hasValue ? &n.Value : nullptr;
+      return hasValue ? std::optional<std::string>(a11yTextOf(n)) : std::nullopt;
     });
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* out) override {
     return text(child, out,
-                [](const a11yNode& n) { return n.Description.empty() ? nullptr : &n.Description; });
+                [](const a11yNode& n) {
+                  return n.Description.empty() ? std::nullopt
+                                               : std::optional<std::string>(n.Description);
+                });
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* out) override {
     if (!out) return E_POINTER;
@@ -304,7 +308,7 @@ class msaaObject final : public comObject<msaaObject, IAccessible, IEnumVARIANT>
     a11ySnapshot t;
     const a11yNode* n = node(child, t);
     if (!n) return t ? E_INVALIDARG : RPC_E_DISCONNECTED;
-    const std::string* s = pick(*n);
+    std::optional<std::string> s = pick(*n);
     if (!s) return S_FALSE;
     *out = toBstr(*s);
     return S_OK;

@@ -232,7 +232,7 @@ class uiaTextRange final : public comObject<uiaTextRange, ITextRangeProvider> {
     a11ySnapshot t = S->tree();
     const a11yNode* n = t ? t->find(Id) : nullptr;
     if (!n) return false;
-    out = widen(n->Value);
+    out = widen(a11yTextOf(*n));
     return true;
   }
   void clamp(const std::wstring& t) {
@@ -269,10 +269,11 @@ class uiaText final : public comObject<uiaText, ITextProvider> {
     // a reader at its beginning.
     int from = 0, to = 0;
     if (n->SelectionStart >= 0 && n->SelectionEnd > n->SelectionStart) {
-      from = utf16Position(n->Value, n->SelectionStart);
-      to = utf16Position(n->Value, n->SelectionEnd);
+      const std::string text = a11yTextOf(*n);
+      from = utf16Position(text, n->SelectionStart);
+      to = utf16Position(text, n->SelectionEnd);
     } else if (n->Caret >= 0) {
-      from = to = utf16Position(n->Value, n->Caret);
+      from = to = utf16Position(a11yTextOf(*n), n->Caret);
     }
     return oneRange(new uiaTextRange(S, Id, from, to), out);
   }
@@ -301,7 +302,7 @@ class uiaText final : public comObject<uiaText, ITextProvider> {
     a11ySnapshot t = S->tree();
     const a11yNode* n = t ? t->find(Id) : nullptr;
     if (!n) return kUiaElementNotAvailable;
-    *out = new uiaTextRange(S, Id, 0, int(widen(n->Value).size()));
+    *out = new uiaTextRange(S, Id, 0, int(widen(a11yTextOf(*n)).size()));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_SupportedTextSelection(int* out) override {

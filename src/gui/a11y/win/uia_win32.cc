@@ -237,7 +237,7 @@ class uiaProvider final
     a11ySnapshot t;
     const a11yNode* n = self(t);
     if (!n) return kUiaElementNotAvailable;
-    *out = toBstr(n->Value);
+    *out = toBstr(a11yTextOf(*n));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* out) override {
