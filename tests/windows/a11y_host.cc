@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "gui/a11y/win/adapter_win32.h"
@@ -19,6 +20,8 @@ std::deque<a11yRequest> q;
 DWORD uiThread;
 int stage = 0;  // 0 waiting, 1 list open, 2 ready, 3 running, 4 counting down
 a11yId focus = kA11yDepartment;
+// The run's log, which grows by a line at the start and at every tick of the run.
+std::shared_ptr<logStore> runLog = std::make_shared<logStore>();
 
 a11yNode nd(a11yId id, a11yId parent, a11yRole role, std::string name, uint32_t st, a11yRect r) {
   a11yNode n;
@@ -100,6 +103,11 @@ a11ySnapshot build() {
                     kA11yEnabled | kA11yFocusable, {110, 700, 800, 30});
     add(e);
   }
+  a11yNode lg = nd(kA11yLog, kA11yWindow, a11yRole::Log, "",
+                   kA11yEnabled | kA11yReadOnly | kA11yMultiLine | kA11yFocusable,
+                   {110, 540, 820, 140});
+  lg.Log = logNow(runLog);
+  add(lg);
   t->Focus = focus;
   return t;
 }
@@ -144,13 +152,34 @@ int main() {
         return 0;
       }
     }
-    if (stage == 3 && m.message == WM_TIMER && ++runTicks > 4) {
-      stage = 4;
-      focus = kA11yEnd;
+    bool logged = false;
+    if (stage == 3 && before == 2) {
+      appendLogLine(*runLog, "Lade Messziele vom Portal …");
+      logged = true;
+    }
+    if (stage == 3 && m.message == WM_TIMER) {
+      appendLogLine(*runLog, "Ziel 1/1  Portal  (portal.test)");
+      logged = true;
+      if (++runTicks > 4) {
+        stage = 4;
+        focus = kA11yEnd;
+      }
+    }
+    if (logged && stage == before) {
+      a11ySnapshot now = build();
+      const logPart &was = last->find(kA11yLog)->Log, &is = now->find(kA11yLog)->Log;
+      publishA11y(a, now,
+                  {{a11yEventKind::TextAppended, kA11yLog, 0, logBytes(is, was.Bytes, is.Bytes),
+                    was.Chars}});
+      last = now;
     }
     if (stage != before) {
       a11ySnapshot now = build();
       std::vector<a11yEvent> ev;
+      const logPart &was = last->find(kA11yLog)->Log, &is = now->find(kA11yLog)->Log;
+      if (is.Bytes > was.Bytes)
+        ev.push_back({a11yEventKind::TextAppended, kA11yLog, 0,
+                      logBytes(is, was.Bytes, is.Bytes), was.Chars});
       if (now->find(kA11yStatus)->Name != last->find(kA11yStatus)->Name) {
         ev.push_back({a11yEventKind::NameChanged, kA11yStatus, 0, {}});
         ev.push_back({a11yEventKind::Announcement, kA11yStatus, 0, now->find(kA11yStatus)->Name});

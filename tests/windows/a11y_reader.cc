@@ -247,19 +247,21 @@ struct seenEvent {
   DWORD Event;
   LONG Child;
   std::string Name;  // the object's name when the event came
+  std::string Value;  // and a value change's new value
 };
 std::vector<seenEvent> gEvents;
 HWND gWindow = nullptr;
 
 void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND w, LONG object, LONG child, DWORD, DWORD) {
   if (w != gWindow || object != OBJID_CLIENT) return;
-  seenEvent e{event, child, {}};
+  seenEvent e{event, child, {}, {}};
   IAccessible* acc = nullptr;
   VARIANT c;
   VariantInit(&c);
   if (SUCCEEDED(AccessibleObjectFromEvent(w, DWORD(object), DWORD(child), &acc, &c)) && acc) {
     BSTR b = nullptr;
     if (acc->get_accName(c, &b) == S_OK) e.Name = take(b);
+    if (event == EVENT_OBJECT_VALUECHANGE && acc->get_accValue(c, &b) == S_OK) e.Value = take(b);
     acc->Release();
   }
   VariantClear(&c);
@@ -373,6 +375,14 @@ int main() {
   std::printf("== MSAA, counting down\n");
   dump(t);
   if (!sawEvent(EVENT_OBJECT_FOCUS)) fail("no focus WinEvent arrived");
+  // The log told its growth line by line: value changes of an object that then read the
+  // loading line and a target's heading below it.
+  bool logGrew = false;
+  for (const seenEvent& e : gEvents)
+    logGrew = logGrew || (e.Event == EVENT_OBJECT_VALUECHANGE &&
+                          e.Value.find("Lade Messziele vom Portal …") != std::string::npos &&
+                          e.Value.find("\nZiel 1/") != std::string::npos);
+  if (!logGrew) fail("no value change WinEvent of the log with a target's lines");
 
   // 5. The result grid: column headers, and per target a row header and seven named cells.
   const accNode* table = findAcc(t, ROLE_SYSTEM_TABLE);
