@@ -19,10 +19,13 @@
 #define CALLGRIND_DUMP_STATS_AT(s) ((void)(s))
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "gui/a11y/fixture_test.h"
 #include "gui/a11y/tree.h"
@@ -63,12 +66,14 @@ int main(int argc, char** argv) {
   zel::a11yTree last = zel::buildA11yTree(*w, l);
   size_t events = 0, rows = 0;
   const zel::advanceFunc advance = [](char32_t) { return 7.0f; };
-  double mark = 0;
+  std::vector<double> perLine;  // CPU of each line in the stretch being measured
   for (int i = 1; i <= 5000; ++i) {
+    const bool measured = (i > 400 && i <= 500) || (i > 4900 && i <= 5000);
     if (i == 401 || i == 4901) {
       CALLGRIND_ZERO_STATS;
-      mark = cpuNanoseconds();
+      perLine.clear();
     }
+    const double t0 = measured ? cpuNanoseconds() : 0;
     sink(lineFor(i));
     zel::drainUI(w->App);
     rows += zel::logRowsAt(w->Log->Text, w->LogView, 760.0f, 1, advance).size();
@@ -77,11 +82,15 @@ int main(int argc, char** argv) {
       if (t.Focus != last.Focus || t.Nodes != last.Nodes) events += zel::diffA11yTrees(last, t).size();
       last = std::move(t);
     }
+    if (measured) perLine.push_back(cpuNanoseconds() - t0);
     if (i == 500 || i == 5000) {
       CALLGRIND_DUMP_STATS_AT(i == 500 ? "lines 401-500" : "lines 4901-5000");
-      std::printf("%-14s %5d lines: %8.0f ns CPU per line, %6ld KiB resident\n",
-                  a11y ? "a11y tree on" : "a11y tree off", i, (cpuNanoseconds() - mark) / 100.0,
-                  residentKiB());
+      // The mean holds the stretch's share of the log's growth in memory: a buffer that
+      // doubles is copied once, at one line; the median is what a line costs otherwise.
+      double sum = std::accumulate(perLine.begin(), perLine.end(), 0.0);
+      std::nth_element(perLine.begin(), perLine.begin() + 50, perLine.end());
+      std::printf("%-14s %5d lines: %7.0f ns CPU per line (median %6.0f ns), %6ld KiB resident\n",
+                  a11y ? "a11y tree on" : "a11y tree off", i, sum / 100.0, perLine[50], residentKiB());
     }
   }
   std::printf("%zu events, log %zu bytes, %zu rows laid out in all\n", events, w->Log->Text.size(), rows);
