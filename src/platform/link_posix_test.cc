@@ -187,6 +187,28 @@ TEST_F(Nl80211Replies, NoStationAndOddSSIDs) {
   EXPECT_FALSE(w.SSID || w.FreqMHz || w.Channel);
 }
 
+// A value shorter than its type is not read past its end: the reply is refused as a whole,
+// as libnl does for attributes of the wrong length.
+TEST_F(Nl80211Replies, ShortValuesAreRefused) {
+  Msg m = message(NL80211_CMD_NEW_INTERFACE);
+  const uint16_t freq16 = 2437;  // the frequency's low half only; the padding after it is zero
+  nl->nla_put(m.get(), NL80211_ATTR_WIPHY_FREQ, sizeof freq16, &freq16);
+  wifiFacts w;
+  readNl80211Reply(*nl, m.get(), &w);
+  EXPECT_FALSE(w.FreqMHz || w.Channel);
+
+  Msg s = message(NL80211_CMD_NEW_STATION);
+  nlattr* info = nl->nla_nest_start(s.get(), NL80211_ATTR_STA_INFO);
+  nlattr* rate = nl->nla_nest_start(s.get(), NL80211_STA_INFO_TX_BITRATE);
+  const uint8_t rate8 = 200;
+  nl->nla_put(s.get(), NL80211_RATE_INFO_BITRATE32, sizeof rate8, &rate8);
+  nl->nla_nest_end(s.get(), rate);
+  nl->nla_put(s.get(), NL80211_STA_INFO_SIGNAL, 0, nullptr);
+  nl->nla_nest_end(s.get(), info);
+  readNl80211Reply(*nl, s.get(), &w);
+  EXPECT_FALSE(w.TxMbps || w.RssiDbm || w.SignalPct);
+}
+
 TEST(LinkPosix, LoopbackFactsFromTheSystem) {
   linkFacts f = localLinkFacts("127.0.0.1");
   EXPECT_EQ(f.Kind, LinkKind::Loopback);

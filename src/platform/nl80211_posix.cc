@@ -40,9 +40,25 @@ std::optional<std::string> phyOf(nlattr** rate, std::optional<int> freq, int rat
   return std::nullopt;
 }
 
+// The attributes whose values are read, with their types: libnl then refuses a reply in which
+// one is shorter than its type (nla_get_u32 on two bytes would read past them). Attributes
+// that are only looked for, and all others, are taken as they come.
+struct replyPolicies {
+  nla_policy Top[NL80211_ATTR_MAX + 1] = {};
+  nla_policy Station[NL80211_STA_INFO_MAX + 1] = {};
+  nla_policy Rate[NL80211_RATE_INFO_MAX + 1] = {};
+  replyPolicies() {
+    Top[NL80211_ATTR_WIPHY_FREQ].type = NLA_U32;
+    Station[NL80211_STA_INFO_SIGNAL].type = NLA_U8;
+    Rate[NL80211_RATE_INFO_BITRATE32].type = NLA_U32;
+    Rate[NL80211_RATE_INFO_BITRATE].type = NLA_U16;
+  }
+};
+const replyPolicies kPolicies;
+
 void readStation(const nlApi& nl, nlattr* info, wifiFacts* w) {
   nlattr* sta[NL80211_STA_INFO_MAX + 1] = {};
-  if (nl.nla_parse_nested(sta, NL80211_STA_INFO_MAX, info, nullptr) != 0) return;
+  if (nl.nla_parse_nested(sta, NL80211_STA_INFO_MAX, info, kPolicies.Station) != 0) return;
   if (sta[NL80211_STA_INFO_SIGNAL]) {
     // An 8-bit value that holds a signed dBm figure.
     const int dbm = static_cast<int8_t>(nl.nla_get_u8(sta[NL80211_STA_INFO_SIGNAL]));
@@ -53,7 +69,9 @@ void readStation(const nlApi& nl, nlattr* info, wifiFacts* w) {
   }
   if (sta[NL80211_STA_INFO_TX_BITRATE]) {
     nlattr* rate[NL80211_RATE_INFO_MAX + 1] = {};
-    if (nl.nla_parse_nested(rate, NL80211_RATE_INFO_MAX, sta[NL80211_STA_INFO_TX_BITRATE], nullptr) != 0) return;
+    if (nl.nla_parse_nested(rate, NL80211_RATE_INFO_MAX, sta[NL80211_STA_INFO_TX_BITRATE],
+                            kPolicies.Rate) != 0)
+      return;
     int rate100k = 0;  // units of 100 kbit/s
     if (rate[NL80211_RATE_INFO_BITRATE32]) {
       rate100k = static_cast<int>(nl.nla_get_u32(rate[NL80211_RATE_INFO_BITRATE32]));
@@ -133,7 +151,8 @@ const nlApi* loadNlApi() {
 void readNl80211Reply(const nlApi& nl, nl_msg* msg, wifiFacts* w) {
   auto* gnlh = static_cast<genlmsghdr*>(nl.nlmsg_data(nl.nlmsg_hdr(msg)));
   nlattr* tb[NL80211_ATTR_MAX + 1] = {};
-  if (nl.nla_parse(tb, NL80211_ATTR_MAX, nl.genlmsg_attrdata(gnlh, 0), nl.genlmsg_attrlen(gnlh, 0), nullptr) != 0)
+  if (nl.nla_parse(tb, NL80211_ATTR_MAX, nl.genlmsg_attrdata(gnlh, 0), nl.genlmsg_attrlen(gnlh, 0),
+                   kPolicies.Top) != 0)
     return;
   if (tb[NL80211_ATTR_SSID]) {
     const int n = std::min(nl.nla_len(tb[NL80211_ATTR_SSID]), 32);
