@@ -103,7 +103,9 @@ bool anyFaceHas(char32_t c) {
 ImFont* addFace(const face& f, float size, bool merge) {
   if (!f.Ready) return nullptr;
   ImFontConfig cfg;
-  // The bytes live in the executable's read-only data; the atlas must not free them.
+  // The bytes live in the executable's read-only data; the atlas must not free them. It copies
+  // them instead, once per font added (0.7 MB each); buildFonts drops the copies once the atlas
+  // is built.
   cfg.FontDataOwnedByAtlas = false;
   cfg.OversampleH = 2;
   cfg.OversampleV = 1;
@@ -207,6 +209,9 @@ bool buildFonts(guiFonts& fonts, float scale) {
   int w = 0, h = 0;
   atlas->GetTexDataAsAlpha8(&px, &w, &h);
   for (const boxGlyph& b : boxes) drawBox(atlas, b, px, w);
+  // The fonts keep their glyphs; what they were built from (the copied faces, the rectangles of
+  // the boxes) is not needed again: the next build starts from the embedded faces.
+  atlas->ClearInputData();
   return true;
 }
 
