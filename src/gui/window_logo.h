@@ -14,9 +14,9 @@ struct logoImages {
   std::optional<rgbaImage> Icon;    // square, for the window manager and the task bar
 };
 
-// The decoding under way. Decoding the PNG takes about as long as a tenth of the window's start
-// with a software renderer; making the window keeps one core busy and leaves the other idle,
-// so the logo is decoded there meanwhile.
+// The decoding under way. Decoding the PNG and scaling the icon take some 75 ms; making the
+// window keeps one core busy and leaves the other mostly idle, so the logo is decoded there
+// meanwhile.
 struct logoDecode {
   std::thread Worker;
   logoImages Out;
