@@ -9,7 +9,7 @@
 //
 // The drawing libraries are loaded when the window opens; the accessibility libraries (ATK,
 // its bridge and GLib) with them only when the session offers an accessibility bus, since the
-// bridge has nothing to talk to otherwise (about 10 ms and 3 MB at each start). A call into a
+// bridge has nothing to talk to otherwise (about 8 ms and 3 MB at each start). A call into a
 // library that is not loaded yet loads the libraries of its group.
 //
 // The list below is every such function. Calling one that is not listed fails at link time
