@@ -25,7 +25,9 @@
 #include "gui/window_a11y.h"
 #include "gui/window_input.h"
 #include "gui/window_libs.h"
+#include "gui/window_logo.h"
 #include "gui/window_place.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 
 namespace zel {
@@ -48,8 +50,7 @@ struct guiSession {
   bool Placed = false;  // checked against the work area once the window manager framed it
   int Settle = kSettleFrames;
   a11yLink A11y;
-  // The decoded logo is kept: a new graphics device needs it uploaded again.
-  std::optional<rgbaImage> LogoImg;
+  logoDecode LogoDecode;
   // While the window is minimised or maximised the growth rule works on the size it had
   // before, and a new size waits until the window is restored.
   contentSize LastSize{};
@@ -86,11 +87,12 @@ bool loadFontTexture(guiFonts& fonts, float scale, const renderer& r) {
   std::_Exit(0);
 }
 
-// The hidden window, at the display's scale, centred on the primary monitor's work area,
-// with the logo as its icon; the logo's image for the header in *logoImg.
-void openMainWindow(guiSession& s, std::optional<rgbaImage>* logoImg) {
+// The hidden window, at the display's scale, centred on the primary monitor's work area; the
+// logo is being decoded meanwhile.
+void openMainWindow(guiSession& s) {
   if (std::string why = loadWindowLibs(); !why.empty()) exitNoWindow(why);
   if (!glfwInit()) exitNoWindow("keine Anzeige");
+  startLogoDecode(&s.LogoDecode);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   std::string appID(site::appID());
   glfwWindowHintString(GLFW_X11_CLASS_NAME, appID.c_str());
@@ -118,17 +120,10 @@ void openMainWindow(guiSession& s, std::optional<rgbaImage>* logoImg) {
                            frameOf(s.Win), workAreaFor(nullptr));
   glfwSetWindowSize(s.Win, r.W, r.H);
   glfwSetWindowPos(s.Win, r.X, r.Y);
-
-  *logoImg = decodePNG(embeddedGUIFile("zel-logo.png"));
-  if (*logoImg) {
-    rgbaImage icon = squareIcon(**logoImg, 64);
-    GLFWimage gi{icon.W, icon.H, icon.Pixels.data()};
-    glfwSetWindowIcon(s.Win, 1, &gi);
-  }
 }
 
 // ImGui's context, theme and fonts, the renderer's back end and the input callbacks; the
-// logo on the card.
+// logo on the card and as the window's icon.
 void setUpImGui(guiSession& s) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -143,7 +138,13 @@ void setUpImGui(guiSession& s) {
     glfwDestroyWindow(s.Win);
     exitNoWindow(std::string(s.Draw.Name) + " zeichnet nicht");
   }
-  s.Logo = s.LogoImg ? s.Draw.Upload(*s.LogoImg) : texture{};
+  // The decoded logo is not kept (5 MB): the card holds it.
+  logoImages logo = takeLogo(&s.LogoDecode);
+  if (logo.Icon) {
+    GLFWimage gi{logo.Icon->W, logo.Icon->H, logo.Icon->Pixels.data()};
+    glfwSetWindowIcon(s.Win, 1, &gi);
+  }
+  s.Logo = logo.Header ? s.Draw.Upload(*logo.Header) : texture{};
 }
 
 // The window's records, wired to the window; then the window is shown.
@@ -268,12 +269,12 @@ bool drawFrame(guiSession& s, a11yLayout* layout) {
   const frameShown shown = s.Draw.Present(s.Win, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
   if (shown == frameShown::Failed) loseWindow(s);
   if (shown == frameShown::NewDevice) {
-    // The fonts and the logo were on the old device: up again on the new one, and the frame
-    // drawn anew.
+    // The fonts and the logo were on the old device: up again on the new one (the logo
+    // decoded anew), and the frame drawn anew.
     if (s.Draw.Free) s.Draw.Free(s.Logo);
     s.Logo = texture{};
     if (!loadFontTexture(s.Fonts, s.Fonts.Scale, s.Draw)) loseWindow(s);
-    if (s.LogoImg) s.Logo = s.Draw.Upload(*s.LogoImg);
+    if (std::optional<rgbaImage> img = decodeHeaderLogo()) s.Logo = s.Draw.Upload(*img);
     s.Settle = std::max(s.Settle, 1);
     return false;
   }
@@ -322,8 +323,10 @@ void closeMainWindow(guiSession& s) {
 }  // namespace
 
 void runGUI() {
+  // The logo's decoding and the font atlas free buffers of megabytes while the window starts.
+  mapLargeBlocksApart();
   guiSession s;
-  openMainWindow(s, &s.LogoImg);
+  openMainWindow(s);
   setUpImGui(s);
   showMainWindow(s);
   startA11y(s.A11y, s.Win, s.W);

@@ -9,9 +9,12 @@
 namespace zel {
 
 // Loads the window's libraries, once per process; every later call gives the first one's
-// answer. Empty when all of them and every function the program calls in them are there,
-// else why not (the system loader's text, naming the library). A call into one of the
-// libraries before this loads them the same way, and ends the process if it cannot.
+// answer. The accessibility libraries (ATK, its bridge, GLib) come along only when the session
+// offers an accessibility bus (as the accessibility adapter sees it: a session bus or the
+// bus's own address, and no NO_AT_BRIDGE=1). Empty when all of them and every function the
+// program calls in them are there, else why not (the system loader's text, naming the
+// library). A call into a library not loaded yet loads it and the others of its kind (drawing,
+// or accessibility) the same way, and ends the process if it cannot.
 std::string loadWindowLibs();
 
 }  // namespace zel

@@ -7,12 +7,18 @@
 // loadWindowLibs() does the same loading up front, so that the window can report a missing
 // library instead of ending the process.
 //
+// The drawing libraries are loaded when the window opens; the accessibility libraries (ATK,
+// its bridge and GLib) with them only when the session offers an accessibility bus, since the
+// bridge has nothing to talk to otherwise (about 8 ms and 3 MB at each start). A call into a
+// library that is not loaded yet loads the libraries of its group.
+//
 // The list below is every such function. Calling one that is not listed fails at link time
 // ("undefined reference"), since none of these libraries is on the link line: add it here,
 // under its library.
 #include "gui/window_libs.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +28,14 @@
 namespace zel {
 namespace {
 
-enum windowLib { Glfw, OpenGL, Atk, AtkBridge, Gio, GObject, GLib, Stb, WindowLibCount };
+// The drawing libraries first, then the accessibility libraries (from Atk on).
+enum windowLib { Glfw, OpenGL, Stb, Atk, AtkBridge, Gio, GObject, GLib, WindowLibCount };
 
 // The sonames of Debian's packages the program is built against, in the order they are
 // loaded. dlopen searches as the loader does for a linked library (no folder of ours).
 constexpr const char* kWindowLibs[WindowLibCount] = {
-    "libglfw.so.3",   "libOpenGL.so.0",     "libatk-1.0.so.0", "libatk-bridge-2.0.so.0",
-    "libgio-2.0.so.0", "libgobject-2.0.so.0", "libglib-2.0.so.0", "libstb.so.0",
+    "libglfw.so.3",          "libOpenGL.so.0",  "libstb.so.0",         "libatk-1.0.so.0",
+    "libatk-bridge-2.0.so.0", "libgio-2.0.so.0", "libgobject-2.0.so.0", "libglib-2.0.so.0",
 };
 
 // clang-format off
@@ -219,9 +226,9 @@ constexpr const char* kWindowLibs[WindowLibCount] = {
 // - `zel_wl_lazy_<f>` hands the slot's address to zel_wl_first_call in r11, a register no
 //   call passes arguments in.
 // zel_wl_first_call keeps every register a call may pass arguments in (rdi, rsi, rdx, rcx, r8,
-// r9, xmm0–xmm7, and al for a variadic call's count), loads the libraries, puts the
-// registers back and jumps to the filled slot, with the caller's return address still on
-// the stack.
+// r9, xmm0–xmm7, and al for a variadic call's count), loads the libraries of the slot's
+// group, puts the registers back and jumps to the filled slot, with the caller's return
+// address still on the stack.
 asm(R"(
   .macro zel_wl_stub name
   .pushsection .data.rel.local,"aw",@progbits
@@ -272,6 +279,7 @@ zel_wl_first_call:
   movdqa %xmm5, 144(%rsp)
   movdqa %xmm6, 160(%rsp)
   movdqa %xmm7, 176(%rsp)
+  movq %r11, %rdi
   call zel_wl_load_or_end
   movq 0(%rsp), %rdi
   movq 8(%rsp), %rsi
@@ -318,9 +326,10 @@ const windowFunction kWindowFunctions[] = {
 #undef ZEL_WL_ENTRY
 };
 
-std::string loadAll() {
+// Loads the libraries from `first` up to `end` and fills the slots of their functions.
+std::string loadLibs(int first, int end) {
   void* handles[WindowLibCount] = {};
-  for (int i = 0; i < WindowLibCount; ++i) {
+  for (int i = first; i < end; ++i) {
     // Global, as a linked library would be: GLFW loads libGL and the X extensions itself, and
     // the bridge's modules expect GLib's symbols in the process.
     handles[i] = dlopen(kWindowLibs[i], RTLD_LAZY | RTLD_GLOBAL);
@@ -333,6 +342,7 @@ std::string loadAll() {
   void* found[std::size(kWindowFunctions)] = {};
   for (size_t i = 0; i < std::size(kWindowFunctions); ++i) {
     const windowFunction& f = kWindowFunctions[i];
+    if (f.Lib < first || f.Lib >= end) continue;
     dlerror();
     found[i] = dlsym(handles[f.Lib], f.Name);
     if (!found[i]) {
@@ -343,23 +353,56 @@ std::string loadAll() {
   // A stub may read its slot on another thread while it is filled; the slot then holds
   // either the loading path (which waits for this load) or the final address.
   for (size_t i = 0; i < std::size(kWindowFunctions); ++i)
-    __atomic_store_n(kWindowFunctions[i].Slot, found[i], __ATOMIC_RELEASE);
+    if (found[i]) __atomic_store_n(kWindowFunctions[i].Slot, found[i], __ATOMIC_RELEASE);
   return {};
+}
+
+// Each group once per process.
+const std::string& drawingLibs() {
+  static const std::string why = loadLibs(Glfw, Atk);
+  return why;
+}
+const std::string& accessibilityLibs() {
+  static const std::string why = loadLibs(Atk, WindowLibCount);
+  return why;
+}
+
+bool isSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Whether the accessibility adapter will look for a bus: it does unless NO_AT_BRIDGE is "1",
+// when there is a session bus (its address given, or the per-user bus in XDG_RUNTIME_DIR) or
+// the accessibility bus's own address is given.
+bool accessibilityOffered() {
+  if (const char* no = std::getenv("NO_AT_BRIDGE"); no && std::string(no) == "1") return false;
+  if (isSet("DBUS_SESSION_BUS_ADDRESS") || isSet("AT_SPI_BUS_ADDRESS")) return true;
+  if (!isSet("XDG_RUNTIME_DIR")) return false;
+  struct stat st{};
+  return stat((std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus").c_str(), &st) == 0;
 }
 
 }  // namespace
 
 std::string loadWindowLibs() {
-  static const std::string why = loadAll();
+  static const std::string why = [] {
+    if (const std::string& w = drawingLibs(); !w.empty()) return w;
+    return accessibilityOffered() ? accessibilityLibs() : std::string();
+  }();
   return why;
 }
 
 }  // namespace zel
 
-// The stubs' first call. The window loads the libraries itself before it calls into them,
-// so reaching a failure here is a program that calls the window's code without a window.
-extern "C" __attribute__((visibility("hidden"), used)) void zel_wl_load_or_end() {
-  std::string why = zel::loadWindowLibs();
+// The stubs' first call, with the slot of the function called. The window loads the libraries
+// itself before it calls into them, so reaching a failure here is a program that calls the
+// window's code without a window.
+extern "C" __attribute__((visibility("hidden"), used)) void zel_wl_load_or_end(void** slot) {
+  bool accessibility = false;
+  for (const zel::windowFunction& f : zel::kWindowFunctions)
+    if (f.Slot == slot) accessibility = f.Lib >= zel::Atk;
+  const std::string& why = accessibility ? zel::accessibilityLibs() : zel::drawingLibs();
   if (why.empty()) return;
   std::fprintf(stderr, "window library missing: %s\n", why.c_str());
   std::abort();

@@ -1,5 +1,6 @@
 #include "gui/window_libs.h"
 
+#include <dlfcn.h>
 #include <glib.h>
 #include <stb_truetype.h>
 
@@ -42,6 +43,42 @@ TEST_F(WindowLibsFirstCall, KeepsIntegerAndPointerArguments) {
 
 TEST_F(WindowLibsFirstCall, KeepsFloatingPointArguments) {
   EXPECT_EXIT(scaleFont(), ::testing::ExitedWithCode(0), "");
+}
+
+bool atkLoaded() { return dlopen("libatk-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
+
+// Loads the window's libraries under the given variables (the other bus variables unset, no
+// per-user bus folder) and exits with 0 when ATK came along exactly when the session offers
+// an accessibility bus; a later call into GLib loads it in any case.
+[[noreturn]] void loadUnder(const char* name, const char* value, bool offered) {
+  for (const char* v : {"NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS",
+                        "XDG_RUNTIME_DIR"})
+    unsetenv(v);
+  if (name) setenv(name, value, 1);
+  if (std::getenv("NO_AT_BRIDGE")) setenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+  if (!loadWindowLibs().empty() || atkLoaded() != offered) std::exit(1);
+  if (g_utf8_strlen("äö", -1) != 2 || !atkLoaded()) std::exit(2);
+  std::exit(0);
+}
+
+TEST_F(WindowLibsFirstCall, AccessibilityLibrariesOnlyWithABus) {
+  struct {
+    const char* Name;
+    const char* Value;
+    bool Offered;
+  } cases[] = {
+      {nullptr, nullptr, false},
+      {"NO_AT_BRIDGE", "1", false},  // even with the accessibility bus's address
+      {"NO_AT_BRIDGE", "0", true},
+      {"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent", true},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", true},
+      {"XDG_RUNTIME_DIR", "/nonexistent", false},  // no bus in it
+      {"XDG_RUNTIME_DIR", "/sys", true},           // "/sys/bus" stands for the socket
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name ? c.Name : "none") + "=" + (c.Value ? c.Value : ""));
+    EXPECT_EXIT(loadUnder(c.Name, c.Value, c.Offered), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(WindowLibs, LoadOnceForTheProcess) {

@@ -13,6 +13,9 @@
 namespace zel {
 namespace {
 
+// The back end's shaders and buffers exist (they are made with the first font texture).
+bool gDeviceReady = false;
+
 GLFWwindow* create(int w, int h, std::string* why) {
   glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -43,7 +46,12 @@ frameShown present(GLFWwindow* win, ImVec4 clear) {
   return frameShown::Shown;
 }
 
+// The back end makes its shaders together with the font texture, on the first NewFrame that
+// finds no shader; the font texture it makes there comes from an atlas built once more, since
+// the atlas's pixels are freed after each upload. So the first load makes the shaders here,
+// with the atlas just built, and later loads replace only the texture.
 bool reloadFonts() {
+  if (!gDeviceReady) return gDeviceReady = ImGui_ImplOpenGL3_CreateDeviceObjects();
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   return ImGui_ImplOpenGL3_CreateFontsTexture();
 }
@@ -68,6 +76,7 @@ texture upload(const rgbaImage& img) {
 
 void shutdown() {
   ImGui_ImplOpenGL3_Shutdown();
+  gDeviceReady = false;
   ImGui_ImplGlfw_Shutdown();
 }
 

@@ -103,14 +103,19 @@ bool anyFaceHas(char32_t c) {
 ImFont* addFace(const face& f, float size, bool merge) {
   if (!f.Ready) return nullptr;
   ImFontConfig cfg;
-  // The bytes live in the executable's read-only data; the atlas must not free them.
-  cfg.FontDataOwnedByAtlas = false;
+  // The bytes live in the executable's read-only data; the atlas must not free them. Bytes it
+  // is not to own it copies (0.7 MB per font added, every page of the face read), so they are
+  // handed over as its own, which it takes as they are, and marked as not its own right after.
+  cfg.FontDataOwnedByAtlas = true;
   cfg.OversampleH = 2;
   cfg.OversampleV = 1;
   cfg.MergeMode = merge;
-  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(f.Bytes.data()),
-                                                    static_cast<int>(f.Bytes.size()), size, &cfg,
-                                                    state().Ranges.Data);
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<char*>(f.Bytes.data()),
+                                             static_cast<int>(f.Bytes.size()), size, &cfg,
+                                             state().Ranges.Data);
+  atlas->ConfigData.back().FontDataOwnedByAtlas = false;
+  return font;
 }
 
 struct boxGlyph {
@@ -207,6 +212,9 @@ bool buildFonts(guiFonts& fonts, float scale) {
   int w = 0, h = 0;
   atlas->GetTexDataAsAlpha8(&px, &w, &h);
   for (const boxGlyph& b : boxes) drawBox(atlas, b, px, w);
+  // The fonts keep their glyphs; what they were built from (the fonts' settings, the rectangles
+  // of the boxes) is not needed again: the next build starts from the embedded faces.
+  atlas->ClearInputData();
   return true;
 }
 

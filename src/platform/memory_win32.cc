@@ -1,0 +1,7 @@
+#include "platform/memory.h"
+
+namespace zel {
+
+void mapLargeBlocksApart() {}
+
+}  // namespace zel
