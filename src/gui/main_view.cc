@@ -9,7 +9,7 @@
 namespace zel {
 namespace {
 
-const ImVec2 kLogoMin(180.0f, 56.0f);
+const ImVec2 kLogoMin(kLogoWidth, 56.0f);
 constexpr float kLogMinHeight = 140.0f;
 constexpr float kFormLabelWidth = 120.0f;
 // The grid never shrinks below this (units) when the window is too small for all of it.

@@ -8,6 +8,10 @@
 
 namespace zel {
 
+// The header draws the logo at most this many units wide (its least size, which it keeps while
+// the header's text is no taller).
+inline constexpr float kLogoWidth = 180.0f;
+
 struct frameOutcome {
   bool Again = false;          // draw one more frame (a scroll waits for it)
   float MinContentHeight = 0;  // pixels the content needs with the log area at its minimum

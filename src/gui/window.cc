@@ -92,12 +92,6 @@ bool loadFontTexture(guiFonts& fonts, float scale, const renderer& r) {
 void openMainWindow(guiSession& s) {
   if (std::string why = loadWindowLibs(); !why.empty()) exitNoWindow(why);
   if (!glfwInit()) exitNoWindow("keine Anzeige");
-  startLogoDecode(&s.LogoDecode);
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  std::string appID(site::appID());
-  glfwWindowHintString(GLFW_X11_CLASS_NAME, appID.c_str());
-  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, appID.c_str());
-  std::string title(kProductLine);
   // Every size of the window is in units; the display's scale turns them into pixels.
   float scale = 1.0f;
   if (GLFWmonitor* m = glfwGetPrimaryMonitor()) {
@@ -105,6 +99,12 @@ void openMainWindow(guiSession& s) {
     glfwGetMonitorContentScale(m, &scale, &sy);
     if (scale <= 0.0f) scale = 1.0f;
   }
+  startLogoDecode(&s.LogoDecode, scale);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  std::string appID(site::appID());
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, appID.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, appID.c_str());
+  std::string title(kProductLine);
   openedWindow opened =
       openWindow(toPixels(kInitialContent.W, scale), toPixels(kInitialContent.H, scale),
                  title.c_str());
@@ -120,6 +120,13 @@ void openMainWindow(guiSession& s) {
                            frameOf(s.Win), workAreaFor(nullptr));
   glfwSetWindowSize(s.Win, r.W, r.H);
   glfwSetWindowPos(s.Win, r.X, r.Y);
+}
+
+// The header's logo on the card again, for the fonts' scale (a new device, another monitor).
+void reloadLogo(guiSession& s) {
+  if (s.Draw.Free) s.Draw.Free(s.Logo);
+  s.Logo = texture{};
+  if (std::optional<rgbaImage> img = decodeHeaderLogo(s.Fonts.Scale)) s.Logo = s.Draw.Upload(*img);
 }
 
 // ImGui's context, theme and fonts, the renderer's back end and the input callbacks; the
@@ -140,6 +147,8 @@ void setUpImGui(guiSession& s) {
   }
   // The decoded logo is not kept (5 MB): the card holds it.
   logoImages logo = takeLogo(&s.LogoDecode);
+  // The window opened on a monitor of another scale than the primary one.
+  if (logo.Header && std::fabs(logo.Scale - scale) > 0.01f) logo.Header = decodeHeaderLogo(scale);
   if (logo.Icon) {
     GLFWimage gi{logo.Icon->W, logo.Icon->H, logo.Icon->Pixels.data()};
     glfwSetWindowIcon(s.Win, 1, &gi);
@@ -230,6 +239,7 @@ bool takeInChange(guiSession& s) {
     contentSize units = w.ContentSize();
     applyTheme(in.NewScale);
     loadFontTexture(s.Fonts, in.NewScale, s.Draw);
+    reloadLogo(s);
     w.Resize(units);
     s.MinHeight = 0;
   }
@@ -271,10 +281,8 @@ bool drawFrame(guiSession& s, a11yLayout* layout) {
   if (shown == frameShown::NewDevice) {
     // The fonts and the logo were on the old device: up again on the new one (the logo
     // decoded anew), and the frame drawn anew.
-    if (s.Draw.Free) s.Draw.Free(s.Logo);
-    s.Logo = texture{};
     if (!loadFontTexture(s.Fonts, s.Fonts.Scale, s.Draw)) loseWindow(s);
-    if (std::optional<rgbaImage> img = decodeHeaderLogo()) s.Logo = s.Draw.Upload(*img);
+    reloadLogo(s);
     s.Settle = std::max(s.Settle, 1);
     return false;
   }

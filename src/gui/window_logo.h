@@ -10,8 +10,9 @@
 namespace zel {
 
 struct logoImages {
-  std::optional<rgbaImage> Header;  // the whole logo, for the header
+  std::optional<rgbaImage> Header;  // for the header at the scale asked for
   std::optional<rgbaImage> Icon;    // square, for the window manager and the task bar
+  float Scale = 0.0f;               // the scale Header was made for
 };
 
 // The decoding under way. Decoding the PNG and scaling the icon take some 75 ms; making the
@@ -26,11 +27,15 @@ struct logoDecode {
   ~logoDecode();
 };
 
-// Starts decoding on a thread of its own; where no thread can be started, takeLogo decodes.
-void startLogoDecode(logoDecode* d);
+// Starts decoding on a thread of its own, the header's image for the display's scale; where no
+// thread can be started, takeLogo decodes.
+void startLogoDecode(logoDecode* d, float scale);
 // The images, once decoded (waits for the thread).
 logoImages takeLogo(logoDecode* d);
-// The header's image alone, decoded now (for a new graphics device).
-std::optional<rgbaImage> decodeHeaderLogo();
+// The header's image alone, decoded now for scale (a new graphics device, another monitor).
+// The PNG is far larger than the header draws it (1965 pixels for at most kLogoWidth units):
+// the image is scaled down to twice the widest drawing, which the card then samples without
+// skipping pixels, at a thirtieth of the memory.
+std::optional<rgbaImage> decodeHeaderLogo(float scale);
 
 }  // namespace zel
