@@ -9,6 +9,7 @@ case_name=${1:?case}
 build=${2:?builddir}
 here=$(cd "$(dirname "$0")" && pwd)
 peers="$here/../fixtures/link_peers.py"
+. "$here/gateway_ns.sh"
 exe="$build/zel-tool-iperf"
 id="zl$$"
 c="$id-c" g="$id-g"
@@ -41,19 +42,7 @@ start_peer() {
   [ "$line" = ready ] || fail "peer $* did not start: $(cat "$state/peer.$ns.log")"
 }
 
-with_gateway() {  # the gateway namespace, 10.77.0.1 on the veth, the target 10.78.0.1 behind it
-  ip netns add "$g"
-  ip link add "$id-a" type veth peer name "$id-b"
-  ip link set "$id-a" netns "$c"
-  ip link set "$id-b" netns "$g"
-  ip -n "$c" addr add 10.77.0.2/24 dev "$id-a"
-  ip -n "$c" link set "$id-a" up
-  ip -n "$g" link set lo up
-  ip -n "$g" addr add 10.77.0.1/24 dev "$id-b"
-  ip -n "$g" addr add 10.78.0.1/32 dev lo
-  ip -n "$g" link set "$id-b" up
-  ip -n "$c" route add default via 10.77.0.1
-}
+with_gateway() { gateway_ns "$c" "$g" "$id" || fail "cannot join a gateway namespace"; }
 
 run_client() {  # target, then env assignments
   local target=$1; shift

@@ -8,6 +8,7 @@
 set -uo pipefail
 build=${1:?builddir}
 exe="$build/ZEL-Tool.iperf 1.8.6.exe"
+. "$(dirname "$0")/../link/gateway_ns.sh"
 : "${WINEPREFIX:?WINEPREFIX}"
 id="zw$$"
 c="$id-c" g="$id-g"
@@ -25,18 +26,8 @@ expect_match() { tr -d '\r' <"$state/out" | grep -qxE -- "$1" || fail "no line m
 
 cp -a "$WINEPREFIX" "$prefix" || fail "cannot copy the prefix"
 ip netns add "$c" || fail "cannot make a network namespace"
-ip netns add "$g"
-ip link add "$id-a" type veth peer name "$id-b"
-ip link set "$id-a" netns "$c"
-ip link set "$id-b" netns "$g"
 ip -n "$c" link set lo up
-ip -n "$c" addr add 10.77.0.2/24 dev "$id-a"
-ip -n "$c" link set "$id-a" up
-ip -n "$g" link set lo up
-ip -n "$g" addr add 10.77.0.1/24 dev "$id-b"
-ip -n "$g" addr add 10.78.0.1/32 dev lo
-ip -n "$g" link set "$id-b" up
-ip -n "$c" route add default via 10.77.0.1
+gateway_ns "$c" "$g" "$id" || fail "cannot join a gateway namespace"
 
 ip netns exec "$c" env WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
   ZEL_IPERF_CLI=1 ZEL_IPERF_NOWAIT=1 ZEL_IPERF_TARGETS=10.78.0.1:5201 ZEL_IPERF_PUBLIC_DNS=127.0.0.1:1 \
