@@ -7,12 +7,6 @@
 namespace zel {
 namespace {
 
-size_t charsIn(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // Index of the line that holds byte offset `byte`, among the first `lines` lines.
 size_t lineOfByte(const logStore& log, size_t lines, size_t byte) {
   auto end = log.LineStart.begin() + static_cast<std::ptrdiff_t>(lines);
@@ -51,7 +45,7 @@ void appendLogLine(logStore& log, std::string_view line) {
   log.LineStart.push_back(log.Text.size());
   log.LineChars.push_back(log.Chars);
   log.Text += safe;
-  log.Chars += charsIn(safe);
+  log.Chars += codePoints(safe);
 }
 
 logPart logNow(const std::shared_ptr<const logStore>& log) {
@@ -64,7 +58,7 @@ size_t logCharOf(const logStore& log, size_t byte) {
   if (log.LineStart.empty()) return 0;
   size_t line = lineOfByte(log, log.LineStart.size(), byte);
   size_t start = log.LineStart[line];
-  return log.LineChars[line] + charsIn(std::string_view(log.Text).substr(start, byte - start));
+  return log.LineChars[line] + codePoints(std::string_view(log.Text).substr(start, byte - start));
 }
 
 std::string logSlice(const logPart& part, size_t from, size_t to) {
