@@ -17,8 +17,9 @@
 // under its library.
 #include "gui/window_libs.h"
 
+#include "gui/a11y/atk/bus_posix.h"
+
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -367,28 +368,12 @@ const std::string& accessibilityLibs() {
   return why;
 }
 
-bool isSet(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-
-// Whether the accessibility adapter will look for a bus: it does unless NO_AT_BRIDGE is "1",
-// when there is a session bus (its address given, or the per-user bus in XDG_RUNTIME_DIR) or
-// the accessibility bus's own address is given.
-bool accessibilityOffered() {
-  if (const char* no = std::getenv("NO_AT_BRIDGE"); no && std::string(no) == "1") return false;
-  if (isSet("DBUS_SESSION_BUS_ADDRESS") || isSet("AT_SPI_BUS_ADDRESS")) return true;
-  if (!isSet("XDG_RUNTIME_DIR")) return false;
-  struct stat st{};
-  return stat((std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus").c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::string loadWindowLibs() {
   static const std::string why = [] {
     if (const std::string& w = drawingLibs(); !w.empty()) return w;
-    return accessibilityOffered() ? accessibilityLibs() : std::string();
+    return accessibilityBusOffered() ? accessibilityLibs() : std::string();
   }();
   return why;
 }

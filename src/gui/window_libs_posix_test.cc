@@ -3,10 +3,17 @@
 #include <dlfcn.h>
 #include <glib.h>
 #include <stb_truetype.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/support.h"
 
 namespace zel {
 namespace {
@@ -62,6 +69,17 @@ bool atkLoaded() { return dlopen("libatk-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != 
 }
 
 TEST_F(WindowLibsFirstCall, AccessibilityLibrariesOnlyWithABus) {
+  // A per-user folder with the bus's socket in it, and one where "bus" is no socket.
+  test::TempDir withBus, withFolder;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string bus = withBus.file("bus");
+  ASSERT_LT(bus.size(), sizeof addr.sun_path);
+  bus.copy(addr.sun_path, bus.size());
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(mkdir(withFolder.file("bus").c_str(), 0700), 0);
   struct {
     const char* Name;
     const char* Value;
@@ -73,12 +91,14 @@ TEST_F(WindowLibsFirstCall, AccessibilityLibrariesOnlyWithABus) {
       {"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent", true},
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", true},
       {"XDG_RUNTIME_DIR", "/nonexistent", false},  // no bus in it
-      {"XDG_RUNTIME_DIR", "/sys", true},           // "/sys/bus" stands for the socket
+      {"XDG_RUNTIME_DIR", withBus.path.c_str(), true},
+      {"XDG_RUNTIME_DIR", withFolder.path.c_str(), false},  // as the adapter, which would not ask
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Name ? c.Name : "none") + "=" + (c.Value ? c.Value : ""));
     EXPECT_EXIT(loadUnder(c.Name, c.Value, c.Offered), ::testing::ExitedWithCode(0), "");
   }
+  close(sock);
 }
 
 TEST(WindowLibs, LoadOnceForTheProcess) {

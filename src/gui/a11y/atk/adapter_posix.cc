@@ -12,7 +12,6 @@
 #include <atk-bridge.h>
 #include <glib.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,7 @@
 
 #include "base/product.h"
 #include "gui/a11y/atk/adapter_posix.h"
+#include "gui/a11y/atk/bus_posix.h"
 
 namespace zel {
 
@@ -61,20 +61,6 @@ void hookAtkUtil() {
 }
 
 // ---- Finding the accessibility bus without waiting on it
-
-// The session bus this process would use. Without one there is no accessibility bus to ask
-// for; libdbus would otherwise try to start a bus of its own ("autolaunch"), which takes
-// seconds and leaves a daemon behind.
-std::string sessionBusAddress() {
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return a;
-  // The per-user bus of systemd or dbus-user-session, which libdbus also falls back to.
-  if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) {
-    std::string path = std::string(dir) + "/bus";
-    struct stat st{};
-    if (stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + path;
-  }
-  return {};
-}
 
 // Asks the session bus for the accessibility bus (org.a11y.Bus starts it on demand), with a
 // bound: the bridge's own lookup would wait without one (libdbus's default of 25 s) when
@@ -428,11 +414,10 @@ bool atkPost(const a11yRequest& r) {
 }
 
 a11yAdapter* startA11yAdapter(GLFWwindow* win, a11yPost post) {
-  // The switch GTK programs honour as well: no accessibility at all.
-  if (const char* no = std::getenv("NO_AT_BRIDGE"); no && std::string(no) == "1") return nullptr;
+  // Without a session bus there is no accessibility bus to ask for; libdbus would otherwise
+  // try to start a bus of its own ("autolaunch"), which takes seconds and leaves a daemon behind.
+  if (!accessibilityBusOffered()) return nullptr;
   std::string session = sessionBusAddress();
-  const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
-  if (session.empty() && !(direct && *direct)) return nullptr;
   if (gStarted.exchange(true)) return nullptr;
   auto* a = new a11yAdapter;
   a->Window = win;
