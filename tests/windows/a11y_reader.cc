@@ -278,12 +278,19 @@ bool usable(const accNode* n) {
   return n && !(n->State & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE));
 }
 
-void press(const accNode* n, const char* what) {
+// Presses n through its default action. A press that ends the program may lose its answer:
+// the program takes the request and ends, and its process can be gone before the call's reply
+// left it (RPC_S_CALL_FAILED, or the object already disconnected). The script then checks that
+// the program did end, with 0.
+void press(const accNode* n, const char* what, bool endsProgram = false) {
   if (!n) fail(std::string(what) + " not in the tree");
   HRESULT hr = n->Acc->accDoDefaultAction(self());
-  if (FAILED(hr))
+  const bool answerLost = hr == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED) ||
+                          hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) ||
+                          hr == RPC_E_DISCONNECTED || hr == CO_E_OBJNOTCONNECTED;
+  if (FAILED(hr) && !(endsProgram && answerLost))
     fail(std::string("accDoDefaultAction on ") + what + " failed: " + std::to_string(hr));
-  std::printf("pressed %s\n", what);
+  std::printf("pressed %s%s\n", what, FAILED(hr) ? " (the program ended before it answered)" : "");
 }
 
 }  // namespace
@@ -417,7 +424,7 @@ int main() {
               int(sawEvent(EVENT_OBJECT_STATECHANGE)));
 
   // 6. "Ende" ends the program (the script checks its exit code).
-  press(findAcc(t, ROLE_SYSTEM_PUSHBUTTON, "Ende"), "\"Ende\"");
+  press(findAcc(t, ROLE_SYSTEM_PUSHBUTTON, "Ende"), "\"Ende\"", true);
   freeAcc(t);
   UnhookWinEvent(hook);
   std::printf("PASS reader\n");
